@@ -5,6 +5,8 @@ set -euo pipefail
 missing=()
 need() { [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need cmake cmake
+# cmake only recommends a build tool, and --no-install-recommends would leave it out.
+need make make
 need g++ g++
 need /usr/include/gtest/gtest.h libgtest-dev
 need i686-w64-mingw32-g++ g++-mingw-w64-i686
@@ -15,7 +17,10 @@ need /usr/bin/wine wine
 need Xvfb xvfb
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
 need clang++ clang
-need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+# libFuzzer's runtime for whichever clang the system has; ask the compiler where it would be.
+if ! command -v clang++ >/dev/null 2>&1 || [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+  missing+=(libclang-rt-dev)
+fi
 need hyperfine hyperfine
 need /usr/bin/time time
 need unshare util-linux

@@ -1,34 +1,55 @@
 #!/usr/bin/env bash
-# Every test of the project: installs what is missing, then builds and runs each suite.
+# Every test of the project: installs what is missing, then builds and runs each stage.
+# Usage: scripts/test.sh [STAGE...]   with no stage, all of them in this order:
+#   unit        unit tests, the POSIX layer and the shipped binary in a mount namespace
+#   asan        the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz        the libFuzzer targets, 30 s each
+#   bench       the benchmarks, briefly, with the whole-process figures
+#   exe         the Windows exes and zips, and what the 32-bit exe must be
+#   wine        the Windows exe end to end under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+all=(unit asan fuzz bench exe wine)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
+for stage in "${stages[@]}"; do
+  [[ " ${all[*]} " == *" $stage "* ]] || { echo "unknown stage '$stage'; stages: ${all[*]}"; exit 2; }
+done
+
 scripts/install-test-deps.sh
 jobs=$(nproc)
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+windows() {
+  build windows
+  build windows-x64
+}
 
-# Unit tests, the POSIX layer and the shipped binary in a mount namespace; then all of
-# it again under AddressSanitizer and UndefinedBehaviorSanitizer.
-for preset in default asan; do
-  echo "== Linux: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+for stage in "${stages[@]}"; do
+  echo "== $stage"
+  case $stage in
+    unit)
+      build default
+      ctest --preset default -j "$jobs" ;;
+    asan)
+      build asan
+      ctest --preset asan -j "$jobs" ;;
+    fuzz)
+      build fuzz
+      tests/fuzz/run_fuzzers.sh build-fuzz 30 ;;
+    bench)
+      build default
+      bench/run_benchmarks.sh build ;;
+    exe)
+      windows
+      cpack --preset windows >/dev/null
+      cpack --preset windows-x64 >/dev/null
+      tests/wine/check_exe.sh build-windows ;;
+    wine)
+      windows
+      tests/wine/wine_suite.sh build-windows build-windows-x64 ;;
+  esac
 done
-
-echo "== Fuzzing, 30 s a target"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-tests/fuzz/run_fuzzers.sh build-fuzz 30
-
-echo "== Benchmarks"
-bench/run_benchmarks.sh build
-
-echo "== Windows: the 32-bit exe and zip, and the same sources for 64 bits"
-for preset in windows windows-x64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-tests/wine/check_exe.sh build-windows
-
-echo "== Windows end to end under Wine"
-tests/wine/wine_suite.sh build-windows build-windows-x64

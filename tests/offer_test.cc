@@ -4,22 +4,17 @@
 #include <vector>
 
 #include "devices/supported_devices.h"
-#include "fake_platform.h"
+#include "fake_platform_test.h"
 #include "offer/offer_installers.h"
 #include "platform/confirm.h"
+#include "test_support.h"
 
 namespace {
 
 using Events = std::vector<std::string>;
 
-class OfferTest : public testing::Test {
+class OfferTest : public FakePlatformTest {
  protected:
-  void SetUp() override { fake::Reset(); }
-  void TearDown() override {
-    EXPECT_TRUE(fake::script.answers.empty()) << "a question was not asked";
-    EXPECT_EQ(fake::problems, std::vector<std::string>{});
-  }
-
   static Events Asked() { return fake::Events({"confirm", "start"}); }
 };
 
@@ -118,11 +113,11 @@ TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
     fake::Reset();
     fake::script.answers = {outcome.answer};
     if (outcome.start_error != 0) fake::script.start_errors["installKX4Reader.bat"] = outcome.start_error;
-    testing::internal::CaptureStderr();
+    CaptureFd err(2);
     OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100");
     OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200");
     OfferInstallers("usb\\vid_6b1f&pid_5d21");
-    testing::internal::GetCapturedStderr();
+    err.Take();
     EXPECT_EQ(Asked(), outcome.expected);
     EXPECT_EQ(OfferedFlags[4], 1);
   }
@@ -131,12 +126,10 @@ TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
 TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
   fake::script.answers = {kModalYes, kModalYes};
   fake::script.start_errors["installBasicContourReader.bat"] = 2;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  CaptureFd out(1), err(2);
   OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(err, "Could not start installBasicContourReader.bat, error 2\n");
+  EXPECT_EQ(out.Take(), "");
+  EXPECT_EQ(err.Take(), "Could not start installBasicContourReader.bat, error 2\n");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait"}),
             (Events{"confirm Do you to install (Basic Contour Reader Board)?", "start installBasicContourReader.bat",
                     "confirm Do you to install (Camera/Load Analyzer)?", "start installLoadViewer.bat",

@@ -10,6 +10,7 @@
 
 #include "offer/run_and_wait.h"
 #include "platform/process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ namespace {
 class ProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/usboffer-process-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
+    root_ = folder_.path().string();
     bin_ = root_ + "/bin";
     work_ = root_ + "/work";
     ASSERT_EQ(mkdir(bin_.c_str(), 0755), 0);
@@ -35,15 +34,12 @@ class ProcessTest : public testing::Test {
   void TearDown() override {
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
     setenv("PATH", old_path_.c_str(), 1);
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
   }
 
-  static void Script(const std::string& path, const std::string& body, mode_t mode) {
-    std::ofstream(path) << body;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-  }
+  static void Script(const std::string& path, const std::string& body, mode_t mode) { WriteFile(path, body, mode); }
   bool Exists(const std::string& name) const { return access((root_ + "/" + name).c_str(), F_OK) == 0; }
 
+  TempFolder folder_;
   std::string root_, bin_, work_, old_path_, old_cwd_;
 };
 
@@ -76,9 +72,9 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
 }
 
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {
-  testing::internal::CaptureStderr();
+  CaptureFd err(2);
   EXPECT_FALSE(RunAndWait("installNowhere.bat"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not start installNowhere.bat, error 2\n");
+  EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2\n");
 }
 
 TEST_F(ProcessTest, ScriptsInTheWorkingOrRelativeFoldersNeverRun) {

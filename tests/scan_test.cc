@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_platform_test.h"
 #include "platform/confirm.h"
 #include "scan/usb_scan.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,19 +21,13 @@ const char kGantryPrompt[] = "confirm Do you to install (Gantry Surface Scanner)
 const char kBulkPrompt[] = "confirm Do you to install (Standard Bulk-USB Driver)?";
 const char kSerialPrompt[] = "confirm Do you to install (Standard Serial-Bridge Drivers)?";
 
-class ScanTest : public testing::Test {
+class ScanTest : public FakePlatformTest {
  protected:
-  void SetUp() override { fake::Reset(); }
-  void TearDown() override {
-    EXPECT_TRUE(fake::script.answers.empty()) << "a question was not asked";
-    EXPECT_EQ(fake::problems, std::vector<std::string>{});
-  }
-
   // Runs the scan and returns what it wrote on standard output.
   static std::string Scan() {
-    testing::internal::CaptureStdout();
+    CaptureFd out(1);
     ScanUsbDevices();
-    return testing::internal::GetCapturedStdout();
+    return out.Take();
   }
   static Events Prompts() { return fake::Events({"confirm"}); }
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/device_set.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,17 +19,12 @@ namespace {
 class SysfsTree : public testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/usboffer-sysfs-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
+    root_ = folder_.path().string();
     list_ = root_ + "/devices";
     ASSERT_EQ(mkdir(list_.c_str(), 0755), 0);
   }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0); }
 
-  void Write(const std::string& relative, const std::string& content) {
-    std::ofstream(list_ + "/" + relative, std::ios::binary) << content;
-  }
+  void Write(const std::string& relative, const std::string& content) { WriteFile(list_ + "/" + relative, content); }
   void Device(const std::string& name, const char* vendor, const char* product, const char* revision) {
     ASSERT_EQ(mkdir((list_ + "/" + name).c_str(), 0755), 0);
     if (vendor) Write(name + "/idVendor", vendor);
@@ -52,6 +48,7 @@ class SysfsTree : public testing::Test {
     return seen;
   }
 
+  TempFolder folder_;
   std::string root_;
   std::string list_;
 };

@@ -19,8 +19,14 @@ size=$(stat -c %s "$exe")
 echo "size: $size bytes"
 check "under 256 KB" '[ "$size" -lt 262144 ]'
 check "asInvoker manifest with common controls 6" 'grep -q asInvoker "$exe" && grep -q Microsoft.Windows.Common-Controls "$exe"'
-check "version resource" 'grep -qaP "O\\x00r\\x00i\\x00g\\x00i\\x00n\\x00a\\x00l\\x00F\\x00i\\x00l\\x00e" "$exe"'
-zip=$(ls "$build"/usboffer-*-win32.zip 2>/dev/null | head -1)
-check "zip with the exe and the README" '[ -n "$zip" ] && [ "$(cmake -E tar tf "$zip" | sort | tr "\n" " ")" = "README.md usboffer.exe " ]'
+# The project's version is the one source of the exe's version, its manifest and the zip's name.
+version=$(grep -oP '^CMAKE_PROJECT_VERSION:STATIC=\K.*' "$build/CMakeCache.txt")
+echo "project version: $version"
+utf16() { sed 's/./&\\x00/g' <<<"$1"; }
+check "version resource carries $version" 'grep -qaP "$(utf16 FileVersion)(\\x00)+$(utf16 "$version")" "$exe"'
+check "manifest says $version.0 for x86" 'grep -qazE "version=\"$version\.0\"[[:space:]]+processorArchitecture=\"x86\"" "$exe"'
+zip=$build/usboffer-$version-win32.zip
+check "usboffer-$version-win32.zip with the exe, the README and the licence" \
+  '[ "$(cmake -E tar tf "$zip" 2>/dev/null | grep -v "/$" | sort | tr "\n" " ")" = "bin/usboffer.exe share/doc/usboffer/LICENSE share/doc/usboffer/README.md " ]'
 
 summary exe

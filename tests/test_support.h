@@ -1,0 +1,41 @@
+#pragma once
+
+// Small helpers the test suites share: a temporary folder that removes itself, and standard
+// output or error captured through a pipe.
+
+#include <filesystem>
+#include <string>
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `content` to `path` byte for byte; `mode` sets its permissions when nonzero.
+void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0);
+std::string ReadFile(const std::string& path);
+
+// Redirects a file descriptor (1 or 2) into a pipe until Take() returns what was written.
+// A reader thread drains the pipe, so output of any size cannot block the test.
+class CaptureFd {
+ public:
+  explicit CaptureFd(int fd);
+  ~CaptureFd();
+  CaptureFd(const CaptureFd&) = delete;
+  CaptureFd& operator=(const CaptureFd&) = delete;
+  std::string Take();
+
+ private:
+  struct State;
+  State* state_;
+};
