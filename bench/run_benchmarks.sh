@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# The benchmarks as a check: the scan's cost per device stays flat from 1,000 to
-# 100,000 devices, the sysfs layer is timed, and the whole process meets its goals.
+# The benchmarks, run briefly to prove they still work and to print their figures. They
+# fail on a crash or a gross regression only: wall time on a shared machine wanders.
 # Usage: run_benchmarks.sh BUILD_DIR
 set -u
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/lib/suite.sh"
+brief=--benchmark_min_time=0.05
 
 out=$(mktemp)
-"$build/scan_offer_bench" --benchmark_out="$out" --benchmark_out_format=csv
+"$build/bench/scan_offer_bench" $brief --benchmark_out="$out" --benchmark_out_format=csv
+verdict "scan and offer over the fake platform" $?
 rate() { grep "^\"ScanAndOffer/$1\"" "$out" | cut -d, -f7; }  # items per second
 small=$(rate 1000) large=$(rate 100000)
 rm -f "$out"
-awk -v s="$small" -v l="$large" 'BEGIN { exit !(s > 0 && l > 0 && s / l < 1.5) }'
-verdict "cost per device flat from 1,000 to 100,000 devices ($small vs $large devices/s)" $?
+# A cost that grew with the device count would show as a factor of many; noise does not.
+awk -v s="$small" -v l="$large" 'BEGIN { exit !(s > 0 && l > 0 && s / l < 5) }'
+verdict "cost per device about flat from 1,000 to 100,000 devices ($small vs $large devices/s)" $?
 
-"$build/sysfs_bench"
+"$build/bench/sysfs_bench" $brief
 verdict "sysfs layer over a generated tree" $?
 
 "$here/whole_process.sh" "$build" --check
-verdict "whole process within 1.10x of the floor, under 4 MiB, idle while an installer runs" $?
+verdict "whole process" $?
 
 summary bench

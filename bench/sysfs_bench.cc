@@ -1,5 +1,5 @@
 // The Linux device layer over a generated tree: listing, ordering and reading the
-// identity attributes of every device.
+// identity of every device.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,8 @@
 
 namespace {
 
-// A list folder of `count` devices, each a folder with the three identity attributes.
+// A list folder of `count` devices, each a folder with the three identity attributes and
+// the binary descriptor file, as the kernel shows them.
 std::string MakeTree(int count) {
   char folder[] = "/tmp/usboffer-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
@@ -24,6 +25,8 @@ std::string MakeTree(int count) {
     std::ofstream(device + "/idVendor") << "1234\n";
     std::ofstream(device + "/idProduct") << "abcd\n";
     std::ofstream(device + "/bcdDevice") << "0100\n";
+    std::ofstream(device + "/descriptors", std::ios::binary)
+        << std::string("\x12\x01\x00\x02\x00\x00\x00\x40\x34\x12\xcd\xab\x00\x01\x01\x02\x03\x01", 18);
   }
   return folder;
 }

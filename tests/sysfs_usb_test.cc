@@ -116,6 +116,63 @@ TEST_F(SysfsTree, BadAttributesMakeOnlyThatDeviceUnreadable) {
                                       "USB\\VID_A7C2&PID_E1D0&REV_0100", "<unreadable>", "<unreadable>"}));
 }
 
+// A device descriptor as the kernel's `descriptors` file begins: little-endian fields.
+std::string Descriptor(unsigned vendor, unsigned product, unsigned revision, unsigned char type = 1) {
+  std::string d(kDeviceDescriptorSize, '\0');
+  d[0] = 18;
+  d[1] = static_cast<char>(type);
+  const unsigned words[] = {vendor, product, revision};
+  for (int i = 0; i < 3; ++i) {
+    d[8 + 2 * i] = static_cast<char>(words[i] & 0xFF);
+    d[9 + 2 * i] = static_cast<char>(words[i] >> 8);
+  }
+  return d;
+}
+
+TEST_F(SysfsTree, IdentityComesFromTheDeviceDescriptorAlone) {
+  const std::string good = Descriptor(0xa7c2, 0xe1d0, 0x0a01);
+  const char kFound[] = "USB\\VID_A7C2&PID_E1D0&REV_0A01";
+  const struct {
+    const char* name;
+    std::string descriptors;  // "folder" and "fifo" stand for those in its place
+    bool attributes;          // the three attributes too, naming another device
+    const char* expected;
+  } cases[] = {
+      {"a whole descriptor, no attributes", good, false, kFound},
+      {"a large file with a good head", good + std::string(70000, '\x09'), false, kFound},
+      {"attributes that disagree are not read", good, true, kFound},
+      {"one byte short", good.substr(0, 17), true, "<unreadable>"},
+      {"empty", "", true, "<unreadable>"},
+      {"a configuration descriptor first", Descriptor(0xa7c2, 0xe1d0, 0x0a01, 2), true, "<unreadable>"},
+      {"a folder in its place", "folder", true, "<unreadable>"},
+      {"a FIFO in its place", "fifo", true, "<unreadable>"},
+  };
+  std::vector<std::string> expected;
+  int port = 1;
+  for (const auto& c : cases) {
+    const std::string name = "1-" + std::to_string(port++);
+    Device(name, c.attributes ? "1111\n" : nullptr, c.attributes ? "2222\n" : nullptr,
+           c.attributes ? "0100\n" : nullptr);
+    const std::string path = list_ + "/" + name + "/descriptors";
+    if (c.descriptors == "folder") {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (c.descriptors == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      Write(name + "/descriptors", c.descriptors);
+    }
+    expected.push_back(c.expected);
+  }
+  EXPECT_EQ(Read(), expected);
+}
+
+TEST(ParseDeviceDescriptor, FieldsAreLittleEndianHex) {
+  const unsigned char head[18] = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0xc2, 0xa7, 0x0f, 0x00, 0x99, 0xab, 1, 2, 3, 1};
+  UsbIdentity id;
+  ASSERT_TRUE(ParseDeviceDescriptor(head, sizeof head, id));
+  EXPECT_EQ(std::string(id.vendor) + std::string(id.product) + std::string(id.revision), "A7C2000FAB99");
+}
+
 TEST_F(SysfsTree, MissingListIsEmptyButAnUnreadableOneFails) {
   DeviceSet* set = OpenUsbDeviceSetAt((root_ + "/absent").c_str());
   ASSERT_NE(set, nullptr);

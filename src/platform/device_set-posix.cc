@@ -62,17 +62,44 @@ NameKey KeyOf(const std::string& name) {
   return key;
 }
 
-// Bounded read of one small attribute. A huge file costs one short read; a folder
-// fails to read, and a FIFO cannot block a non-blocking read.
-bool ReadAttribute(const std::string& path, char (&digits)[5]) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  char data[8];
-  ssize_t size;
-  do size = read(fd, data, sizeof data);
-  while (size < 0 && errno == EINTR);
+// One bounded read of a small file. A huge file costs one short read, a folder fails to
+// read, and a FIFO cannot block a non-blocking read. -1 on failure, with errno.
+ssize_t ReadHead(int folder, const char* name, void* data, std::size_t size) {
+  const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  ssize_t n;
+  do n = read(fd, data, size);
+  while (n < 0 && errno == EINTR);
+  const int error = errno;
   close(fd);
-  return size >= 0 && ParseHexAttribute(data, static_cast<std::size_t>(size), digits);
+  errno = error;
+  return n;
+}
+
+// Trees without the binary descriptor: the three attributes, all opened relative to one
+// handle on the device's folder so that they describe the same device.
+bool ReadIdentityAttributes(const std::string& device, UsbIdentity& identity) {
+  const int folder = open(device.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  auto attribute = [folder](const char* name, char(&digits)[5]) {
+    char data[8];
+    const ssize_t n = ReadHead(folder, name, data, sizeof data);
+    return n >= 0 && ParseHexAttribute(data, static_cast<std::size_t>(n), digits);
+  };
+  const bool ok = attribute("idVendor", identity.vendor) && attribute("idProduct", identity.product) &&
+                  attribute("bcdDevice", identity.revision);
+  close(folder);
+  return ok;
+}
+
+// The device descriptor holds vendor, product and revision: one read gives all three from
+// the one device, so a device unplugged between reads cannot lend half its identity to the
+// next one in its port.
+bool ReadIdentity(const std::string& device, UsbIdentity& identity) {
+  unsigned char head[kDeviceDescriptorSize];
+  const ssize_t n = ReadHead(AT_FDCWD, (device + "/descriptors").c_str(), head, sizeof head);
+  if (n == -1 && errno == ENOENT) return ReadIdentityAttributes(device, identity);
+  return n >= 0 && ParseDeviceDescriptor(head, static_cast<std::size_t>(n), identity);
 }
 
 bool KeyLess(const NameKey& a, const NameKey& b) {
@@ -87,6 +114,25 @@ bool KeyLess(const NameKey& a, const NameKey& b) {
 }  // namespace
 
 bool UsbDeviceNameLess(const std::string& a, const std::string& b) { return KeyLess(KeyOf(a), KeyOf(b)); }
+
+namespace {
+void HexWord(unsigned value, char (&digits)[5]) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i, value >>= 4) digits[i] = kHex[value & 0xF];
+  digits[4] = '\0';
+}
+}  // namespace
+
+bool ParseDeviceDescriptor(const unsigned char* data, std::size_t size, UsbIdentity& identity) {
+  constexpr unsigned char kDeviceDescriptorType = 1;
+  if (size < kDeviceDescriptorSize || data[1] != kDeviceDescriptorType) return false;
+  // Multi-byte fields are little-endian, as on the bus.
+  auto word = [data](std::size_t at) { return static_cast<unsigned>(data[at] | data[at + 1] << 8); };
+  HexWord(word(8), identity.vendor);
+  HexWord(word(10), identity.product);
+  HexWord(word(12), identity.revision);
+  return true;
+}
 
 bool ParseHexAttribute(const char* data, std::size_t size, char (&digits)[5]) {
   if (size == 5 && data[4] == '\n') size = 4;
@@ -116,7 +162,7 @@ DeviceSet* OpenUsbDeviceSetAt(const char* listFolder) {
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
     // Interfaces ("1-1:1.0") sit beside the devices but are not devices. Any other
-    // entry without identity attributes fails its property read and is skipped then,
+    // entry without an identity fails its property read and is skipped then,
     // which saves looking into every entry twice.
     if (entry->d_name[0] != '.' && std::strchr(entry->d_name, ':') == nullptr) entries.push_back(KeyOf(entry->d_name));
     errno = 0;
@@ -145,22 +191,16 @@ bool EnumDevice(DeviceSet* set, uint32_t index) {
 }
 
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
-  std::string path = set->folder + "/" + set->names[set->selected] + "/";
-  const std::size_t folder_length = path.size();
-  auto read = [&](const char* attribute, char(&digits)[5]) {
-    path.replace(folder_length, std::string::npos, attribute);
-    return ReadAttribute(path, digits);
-  };
-  char vendor[5], product[5], revision[5];
-  if (!read("idVendor", vendor) || !read("idProduct", product) || !read("bcdDevice", revision)) {
+  UsbIdentity id;
+  if (!ReadIdentity(set->folder + "/" + set->names[set->selected], id)) {
     g_last_error = kErrorInvalidData;
     return false;
   }
   // The multi-string Windows keeps for a USB device: the ID with its revision,
   // then without it, then the closing NUL.
   char value[64];
-  const int length = std::snprintf(value, sizeof value, "USB\\VID_%s&PID_%s&REV_%s%cUSB\\VID_%s&PID_%s%c%c", vendor,
-                                   product, revision, '\0', vendor, product, '\0', '\0');
+  const int length = std::snprintf(value, sizeof value, "USB\\VID_%s&PID_%s&REV_%s%cUSB\\VID_%s&PID_%s%c%c", id.vendor,
+                                   id.product, id.revision, '\0', id.vendor, id.product, '\0', '\0');
   if (length < 0 || static_cast<uint32_t>(length) > size) {
     g_last_error = kErrorInsufficientBuffer;
     return false;
