@@ -144,3 +144,5 @@ void CloseProcess(Process* process) {
   events.push_back("close " + process->command);
   delete process;
 }
+
+std::string ErrorText(int error) { return "text of error " + std::to_string(error); }

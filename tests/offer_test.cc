@@ -129,7 +129,7 @@ TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
   CaptureFd out(1), err(2);
   OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
   EXPECT_EQ(out.Take(), "");
-  EXPECT_EQ(err.Take(), "Could not start installBasicContourReader.bat, error 2\n");
+  EXPECT_EQ(err.Take(), "Could not start installBasicContourReader.bat, error 2 (text of error 2)\n");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait"}),
             (Events{"confirm Do you to install (Basic Contour Reader Board)?", "start installBasicContourReader.bat",
                     "confirm Do you to install (Camera/Load Analyzer)?", "start installLoadViewer.bat",

@@ -74,7 +74,7 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {
   CaptureFd err(2);
   EXPECT_FALSE(RunAndWait("installNowhere.bat"));
-  EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2\n");
+  EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2 (No such file or directory)\n");
 }
 
 TEST_F(ProcessTest, ScriptsInTheWorkingOrRelativeFoldersNeverRun) {

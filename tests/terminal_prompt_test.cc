@@ -1,13 +1,17 @@
 #include "platform/terminal_prompt.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
 #include "platform/confirm.h"
+#include "platform/process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -37,7 +41,8 @@ Asked Ask(const std::string& input, bool close_input = true) {
     char chunk[4096];
     for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<std::size_t>(n));
   });
-  const int result = AskYesNo(in[0], out[1], "Do you to install (KX4 Reader Board)?");
+  TerminalInput terminal = {in[0], false};
+  const int result = AskYesNo(terminal, out[1], "Do you to install (KX4 Reader Board)?");
   close(out[1]);
   reader.join();
   writer.join();
@@ -52,30 +57,45 @@ Asked Ask(const std::string& input, bool close_input = true) {
 
 const char kQuestion[] = "Confirm: Do you to install (KX4 Reader Board)? [Y/n] ";
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 TEST(TerminalPrompt, AnswersAndWhatTheyMean) {
   const struct {
     const char* input;
     int result;
+    int asked;  // how often the question was shown
   } cases[] = {
-      {"\n", kModalYes},
-      {"y\n", kModalYes},
-      {"Y\n", kModalYes},
-      {"yes\n", kModalYes},
-      {"YeS\r\n", kModalYes},
-      {"  y \n", kModalYes},
-      {"n\n", kModalNo},
-      {"NO\n", kModalNo},
-      {"\x1b\n", kModalNo},
-      {"yes\x1b\n", kModalNo},
-      {"", kModalCancel},
-      {"y", kModalCancel},
-      {"yes please", kModalCancel},
+      {"\n", kModalYes, 1},
+      {"y\n", kModalYes, 1},
+      {"Y\n", kModalYes, 1},
+      {"yes\n", kModalYes, 1},
+      {"YeS\r\n", kModalYes, 1},
+      {"  y \n", kModalYes, 1},
+      {" \t    yes  \t          \r\n", kModalYes, 1},
+      {"n\n", kModalNo, 1},
+      {"NO\n", kModalNo, 1},
+      {"   no                    \n", kModalNo, 1},
+      {"\x1b\n", kModalNo, 1},
+      {"  \x1b \t \n", kModalNo, 1},
+      // An arrow key or Alt+key after a word, or an escape sequence alone, is no answer.
+      {"yes\x1b[A\nn\n", kModalNo, 2},
+      {"\x1b[A\ny\n", kModalYes, 2},
+      {"\x1by\n\n", kModalYes, 2},
+      {"y es\nyes\n", kModalYes, 2},
+      {"", kModalCancel, 1},
+      {"y", kModalCancel, 1},
+      {"yes please", kModalCancel, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
     const Asked asked = Ask(c.input);
     EXPECT_EQ(asked.result, c.result);
-    EXPECT_EQ(asked.shown, kQuestion);
+    // The end of input ends the question's line too.
+    EXPECT_EQ(asked.shown, Repeated(kQuestion, c.asked) + (c.result == kModalCancel ? "\n" : ""));
   }
 }
 
@@ -83,9 +103,7 @@ TEST(TerminalPrompt, AsksAgainUntilItGetsAnAnswer) {
   const std::string nul_y("y\0\n", 3);
   const Asked asked = Ask("maybe\n" + nul_y + "\x01\x02\n" + std::string(10000, 'y') + "\nn\n");
   EXPECT_EQ(asked.result, kModalNo);
-  std::string five_times;
-  for (int i = 0; i < 5; ++i) five_times += kQuestion;
-  EXPECT_EQ(asked.shown, five_times);
+  EXPECT_EQ(asked.shown, Repeated(kQuestion, 5));
 }
 
 TEST(TerminalPrompt, LeavesTheRestOfTheInputForTheInstaller) {
@@ -97,18 +115,63 @@ TEST(TerminalPrompt, LeavesTheRestOfTheInputForTheInstaller) {
 TEST(TerminalPrompt, HugeLineWithoutNewlineEndsInCancel) {
   const Asked asked = Ask(std::string(1 << 20, 'y'));
   EXPECT_EQ(asked.result, kModalCancel);
-  EXPECT_EQ(asked.shown, kQuestion);
+  EXPECT_EQ(asked.shown, std::string(kQuestion) + "\n");
 }
 
-TEST(TerminalPrompt, ClosedOrBrokenInputIsCancel) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  EXPECT_EQ(AskYesNo(-1, out[1], "?"), kModalCancel);
+TEST(TerminalPrompt, OnceInputHasEndedLaterQuestionsAreDeclinedOnTheirOwnLines) {
+  TempFolder folder;
+  const std::string shown = folder / "shown";
+  const int out = open(shown.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(out, 0);
+  TerminalInput closed = {-1, false};
+  EXPECT_EQ(AskYesNo(closed, out, "A?"), kModalCancel);
+  EXPECT_TRUE(closed.ended);
   const int null_in = open("/dev/null", O_RDONLY);
-  EXPECT_EQ(AskYesNo(null_in, out[1], "?"), kModalCancel);
-  close(null_in);
-  close(out[0]);
-  close(out[1]);
+  TerminalInput empty = {null_in, false};
+  EXPECT_EQ(AskYesNo(empty, out, "B?"), kModalCancel);
+  // The descriptor is not read again: even one with an answer waiting declines now.
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(write(in[1], "y\n", 2), 2);
+  empty.fd = in[0];
+  EXPECT_EQ(AskYesNo(empty, out, "C?"), kModalCancel);
+  char left[4];
+  EXPECT_EQ(read(in[0], left, sizeof left), 2);
+  EXPECT_EQ(ReadFile(shown), "Confirm: A? [Y/n] \nConfirm: B? [Y/n] \nConfirm: C? [Y/n] \n");
+  for (int fd : {out, null_in, in[0], in[1]}) close(fd);
+}
+
+TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  // Whoever shares the descriptor made it non-blocking; the answer comes later.
+  ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(write(in[1], "y", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(in[1], "\n", 1), 1);
+  });
+  TerminalInput terminal = {in[0], false};
+  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), kModalYes);
+  typist.join();
+  EXPECT_FALSE(terminal.ended);
+  EXPECT_EQ(fcntl(in[0], F_GETFL) & O_NONBLOCK, O_NONBLOCK) << "the descriptor's flags are not ours";
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
+  IgnoreBrokenPipes();
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // the reader of the question is gone
+  ASSERT_EQ(write(in[1], "n\n", 2), 2);
+  TerminalInput terminal = {in[0], false};
+  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), kModalNo);
+  for (int fd : {in[0], in[1], out[1]}) close(fd);
+  signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -21,56 +22,73 @@ void WriteAll(int fd, const std::string& text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Compares the whole answer, NUL bytes included, so "y\0..." is not a Yes.
-bool Is(const std::string& answer, const char* word) {
-  return answer.size() == std::strlen(word) && strncasecmp(answer.data(), word, answer.size()) == 0;
+// One byte, waiting for it when the input is non-blocking: an installer may have left
+// the shared descriptor so, and its flags are not ours to change. False at the end.
+bool ReadByte(int in, char& c) {
+  for (;;) {
+    const ssize_t n = read(in, &c, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready = {in, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return false;
+  }
 }
 
 enum class Line { kYes, kNo, kOther, kEnd };
 
-// Reads one line a byte at a time, never past its newline: an installer started
-// next shares this input and must find the rest of it. Only the first few bytes
-// are kept, so an endless line costs no memory.
+// Reads one line a byte at a time, never past its newline: an installer started next
+// shares this input and must find the rest of it. The line is one word with blanks
+// around it; only the word's first few bytes are kept, so an endless line costs no memory.
 Line ReadAnswer(int in) {
-  char kept[8];
+  char word[4];
   std::size_t length = 0;
   bool overlong = false;
-  bool escape = false;
-  for (;;) {
-    char c;
-    const ssize_t n = read(in, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Line::kEnd;  // an unfinished line is no answer
-    if (c == '\n') break;
-    if (c == '\x1b') escape = true;
-    if (length == 0 && IsBlank(c)) continue;
-    if (length < sizeof kept) {
-      kept[length++] = c;
-    } else {
+  bool word_ended = false;  // blanks after the word: anything more is no answer
+  for (char c; ReadByte(in, c);) {
+    if (c == '\n') {
+      if (overlong) return Line::kOther;
+      auto is = [&](const char* answer) {
+        // The whole word, NUL bytes included, so "y\0" is no Yes.
+        return length == std::strlen(answer) && strncasecmp(word, answer, length) == 0;
+      };
+      if (length == 0 || is("y") || is("yes")) return Line::kYes;
+      // Escape alone declines; an arrow key or Alt+key in the line is no answer.
+      if (is("n") || is("no") || is("\x1b")) return Line::kNo;
+      return Line::kOther;
+    }
+    if (IsBlank(c)) {
+      word_ended = length > 0;
+    } else if (word_ended || length == sizeof word) {
       overlong = true;
+    } else {
+      word[length++] = c;
     }
   }
-  if (escape) return Line::kNo;
-  if (overlong) return Line::kOther;
-  while (length > 0 && IsBlank(kept[length - 1])) --length;
-  const std::string answer(kept, length);
-  if (answer.empty() || Is(answer, "y") || Is(answer, "yes")) return Line::kYes;
-  if (Is(answer, "n") || Is(answer, "no")) return Line::kNo;
-  return Line::kOther;
+  return Line::kEnd;  // an unfinished line is no answer
 }
 
 }  // namespace
 
-int AskYesNo(int in, int out, const char* prompt) {
+int AskYesNo(TerminalInput& in, int out, const char* prompt) {
   const std::string question = std::string("Confirm: ") + prompt + " [Y/n] ";
   for (;;) {
+    if (in.ended) {
+      // Declined without reading; the newline keeps the next output off this line.
+      WriteAll(out, question + "\n");
+      return kModalCancel;
+    }
     WriteAll(out, question);
-    switch (ReadAnswer(in)) {
+    switch (ReadAnswer(in.fd)) {
       case Line::kYes:
         return kModalYes;
       case Line::kNo:
         return kModalNo;
       case Line::kEnd:
+        in.ended = true;
+        WriteAll(out, "\n");
         return kModalCancel;
       case Line::kOther:
         break;
@@ -79,4 +97,7 @@ int AskYesNo(int in, int out, const char* prompt) {
 }
 
 // Standard output is kept for the error line, so the question goes to stderr.
-int ConfirmYesNo(const char* prompt) { return AskYesNo(STDIN_FILENO, STDERR_FILENO, prompt); }
+int ConfirmYesNo(const char* prompt) {
+  static TerminalInput input = {STDIN_FILENO, false};
+  return AskYesNo(input, STDERR_FILENO, prompt);
+}

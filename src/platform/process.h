@@ -1,11 +1,18 @@
 #pragma once
 
+#include <string>
+
 // A started child process; each platform defines it.
 struct Process;
 
+// Writes to a closed pipe or terminal fail from now on instead of ending this
+// process; installers still start with the signal handling the tool was given.
+void IgnoreBrokenPipes();
+
 // Starts `commandLine` (a bare command name) as a child that shares this
 // program's console, environment and working folder. Null on failure, with the
-// platform's error code in *error.
+// platform's error code in *error. Until WaitForProcess returns, an interrupt
+// from the console reaches the child but not this program.
 Process* StartProcess(const char* commandLine, int* error);
 
 // Blocks, without a time-out, until the process has ended.
@@ -13,3 +20,6 @@ void WaitForProcess(Process* process);
 
 // Releases what StartProcess handed out; `process` is gone afterwards.
 void CloseProcess(Process* process);
+
+// The system's text for an error code of StartProcess, without a line break.
+std::string ErrorText(int error);

@@ -1,5 +1,12 @@
 #pragma once
 
 // The terminal question behind ConfirmYesNo on POSIX, over any pair of file
-// descriptors so that tests can drive it through a pipe.
-int AskYesNo(int in, int out, const char* prompt);
+// descriptors so that tests can drive it through a pipe or a pseudo-terminal.
+
+// Whether the input has ended: once it has, no later question reads it again.
+struct TerminalInput {
+  int fd;
+  bool ended;
+};
+
+int AskYesNo(TerminalInput& in, int out, const char* prompt);

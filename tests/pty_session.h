@@ -1,0 +1,37 @@
+#pragma once
+
+// A child process on a pseudo-terminal of its own, driven as a person at a keyboard would:
+// wait for text on the screen, type keys, read the whole transcript.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+class PtySession {
+ public:
+  // Forks; the child becomes a session leader with the terminal as its controlling
+  // terminal and standard input, output and error, runs `child` and exits with its result.
+  explicit PtySession(const std::function<int()>& child);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Waits until `text` has appeared after everything an earlier WaitFor matched.
+  bool WaitFor(const std::string& text, int timeout_ms = 10000);
+  // Types bytes as keys: "\x03" is Ctrl-C, "\x04" Ctrl-D, "\r" Enter.
+  void Type(const std::string& keys);
+  // The child's wait status once it has ended, or -1 if it is still running after the
+  // time-out (it is killed then).
+  int Wait(int timeout_ms = 10000);
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  bool Pump(int timeout_ms);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::string transcript_;
+  std::size_t matched_ = 0;
+};
