@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,26 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
   std::string text;
   std::getline(seen, text);
   EXPECT_EQ(text, "shared");
+}
+
+TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
+  IgnoreBrokenPipes();
+  // The installer records which signals it was started with ignored, then interrupts the
+  // tool (this test) as a Ctrl-C to the whole terminal would.
+  Script(bin_ + "/installInterrupt.bat",
+         "#!/bin/sh\nsed -n 's/^SigIgn:\\s*//p' /proc/$$/status > '" + root_ + "/ignored'\nkill -INT $PPID\nsleep 0.2\n",
+         0755);
+  EXPECT_TRUE(RunAndWait("installInterrupt.bat"));
+  // The installer started with SIGINT, SIGQUIT and SIGPIPE at their defaults.
+  const unsigned long ignored = std::stoul(ReadFile(root_ + "/ignored"), nullptr, 16);
+  EXPECT_EQ(ignored & (1ul << (SIGINT - 1) | 1ul << (SIGQUIT - 1) | 1ul << (SIGPIPE - 1)), 0ul) << std::hex << ignored;
+  // And the tool has its own handling back.
+  struct sigaction now;
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  ASSERT_EQ(sigaction(SIGQUIT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
 }
 
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {

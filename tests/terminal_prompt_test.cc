@@ -133,12 +133,13 @@ TEST(TerminalPrompt, OnceInputHasEndedLaterQuestionsAreDeclinedOnTheirOwnLines) 
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(write(in[1], "y\n", 2), 2);
+  close(in[1]);
   empty.fd = in[0];
   EXPECT_EQ(AskYesNo(empty, out, "C?"), kModalCancel);
   char left[4];
   EXPECT_EQ(read(in[0], left, sizeof left), 2);
   EXPECT_EQ(ReadFile(shown), "Confirm: A? [Y/n] \nConfirm: B? [Y/n] \nConfirm: C? [Y/n] \n");
-  for (int fd : {out, null_in, in[0], in[1]}) close(fd);
+  for (int fd : {out, null_in, in[0]}) close(fd);
 }
 
 TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {

@@ -2,13 +2,14 @@
 # The shipped Linux binary end to end: a simulated USB tree laid out as the kernel does,
 # in a private mount namespace (tmpfs over /sys/bus and /sys/devices), answers on standard
 # input, and installer scripts that report on the shared standard error.
-# Usage: sysfs_e2e.sh PATH_TO_USBOFFER   (as root)
+# Usage: sysfs_e2e.sh PATH_TO_USBOFFER PATH_TO_PTY_DRIVE   (as root)
 set -u
 
 source "$(dirname "$0")/../lib/suite.sh"
 enter_mount_namespace "$0" "$@"
 
 binary=$(readlink -f "$1")
+pty_drive=$(readlink -f "$2")
 mount -t tmpfs tmpfs /sys/bus || exit 1
 mount -t tmpfs tmpfs /sys/devices || exit 1
 root=$(mktemp -d /tmp/usboffer-e2e-XXXXXX)
@@ -41,12 +42,22 @@ device() {
   printf '%s\n' "$2" >"$path/idVendor"
   printf '%s\n' "$3" >"$path/idProduct"
   [ -n "${4-}" ] && printf '%s\n' "$4" >"$path/bcdDevice"
+  # The binary descriptor file of newer kernels, for devices called with a fifth argument:
+  # its identity wins over the attributes.
+  [ -n "${5-}" ] && descriptor "$5" >"$path/descriptors"
   printf '%s\n' "$bus" >"$path/busnum"
   # Interfaces sit beside the devices in the list but are not devices.
   mkdir -p "$path/$name:1.0"
   printf 'ff\n' >"$path/$name:1.0/bInterfaceClass"
   ln -s "../../../devices/${path#/sys/devices/}" "$list/$name"
   [[ $name == usb* ]] || ln -s "../../../devices/${path#/sys/devices/}/$name:1.0" "$list/$name:1.0"
+}
+
+# descriptor VVVVPPPPRRRR: a device descriptor, little-endian, then a configuration.
+descriptor() {
+  local h=$1
+  printf "\\x12\\x01\\x00\\x02\\x00\\x00\\x00\\x40\\x${h:2:2}\\x${h:0:2}\\x${h:6:2}\\x${h:4:2}\\x${h:10:2}\\x${h:8:2}\\x01\\x02\\x03\\x01"
+  printf '\x09\x02\x19\x00\x01\x01\x00\xe0\x00'
 }
 
 # A fresh tool folder (a copy of the binary), working folder and PATH folder.
@@ -87,12 +98,12 @@ device 1-10 a7c2 0f13 0001              # Bulk: script missing
 device 1-2 6b1f 5d21 0100               # KX4: No
 device usb2 1d6b 0003 0606
 device 2-1 6b1f 7001 0200               # Serial bridge: script without execute permission
-device 2-3 a7c2 e1d0 0200               # a second Gantry: not asked again
+device 2-3 1234 5678 0200 a7c2e1d00200  # a second Gantry by its descriptor: not asked again
 device 2-4 a7c2 e1d1                    # Tarvex without bcdDevice: skipped
 device 2-5 a7c2 e1d2 0100               # next to Tarvex's product number: no kind
 device 2-6 3e91 0c40 0100               # Morvish: script only in the working folder
 device 2-7 6b1f 5d22 0100               # Camera: script on PATH
-device 2-8 6b1f 5d20 0100               # Basic Contour: No
+device 2-8 1111 2222 0100 6b1f5d200100  # Basic Contour by its descriptor: No
 script "$tool" installGantryScanner
 script "$tool" installKX4Reader
 script "$tool" installSerialBridge 644
@@ -102,10 +113,10 @@ script "$pathbin" installLoadViewer
 script "$tool" installBasicContourReader
 expected_err="$(prompt "Gantry Surface Scanner")installGantryScanner started
 installGantryScanner ended
-$(prompt "KX4 Reader Board")$(prompt "Standard Bulk-USB Driver")Could not start installBulkDriver.bat, error 2
+$(prompt "KX4 Reader Board")$(prompt "Standard Bulk-USB Driver")Could not start installBulkDriver.bat, error 2 (No such file or directory)
 $(prompt "Standard Serial-Bridge Drivers")installSerialBridge started
 installSerialBridge ended
-$(prompt "Morvish 2.3 Drivers")Could not start installZelbaImager.bat, error 2
+$(prompt "Morvish 2.3 Drivers")Could not start installZelbaImager.bat, error 2 (No such file or directory)
 $(prompt "Camera/Load Analyzer")installLoadViewer started
 installLoadViewer ended
 $(prompt "Basic Contour Reader Board")"
@@ -156,12 +167,65 @@ head -c 1048576 /dev/zero | tr '\0' 'y' >"$root/huge"
 run_case "a 1 MiB line without a newline" "$root/huge" "" "$(prompt "Gantry Surface Scanner")"
 run_case "control bytes, then the end of input" "$(answers '\001\002\003\n')" "" \
   "$(prompt "Gantry Surface Scanner")$(prompt "Gantry Surface Scanner")"
-run_case "an Escape sequence is a No" "$(answers '\033[A\n')" "" "$(prompt "Gantry Surface Scanner")"
+run_case "a lone Escape is a No" "$(answers '  \033 \n')" "" "$(prompt "Gantry Surface Scanner")"
+run_case "an escape sequence is no answer" "$(answers '\033[A\n')" "" \
+  "$(prompt "Gantry Surface Scanner")$(prompt "Gantry Surface Scanner")"
 run_case "input ending mid-line" "$(answers 'ye')" "" "$(prompt "Gantry Surface Scanner")"
 (cd "$work" && timeout 60 "$tool/usboffer" <&- >"$root/out" 2>"$root/err")
 rc=$?
 [ "$rc" -eq 0 ] && [ ! -s "$root/out" ] && [ "$(cat "$root/err")" = "$(prompt "Gantry Surface Scanner")" ]
 report "input closed outright" "$([ $? -eq 0 ] || echo "  exit $rc, stdout $(cat "$root/out"), stderr $(cat "$root/err")")"
+
+# --- Real terminals, pipes that break, and a tool folder found without /proc.
+reset_tree
+reset_folders
+device 1-1 a7c2 e1d0 0100
+device 1-2 a7c2 e1d1 0100
+device 1-3 a7c2 0f13 0001
+device 1-4 6b1f 5d21 0100
+printf '#!/bin/sh\nstty raw -echo\necho gantry ran\n' >"$tool/installGantryScanner.bat"
+chmod 755 "$tool/installGantryScanner.bat"
+transcript=$(cd "$work" && PATH="$pathbin:/usr/bin:/bin" "$pty_drive" \
+  expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
+  expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+  expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' -- "$tool/usboffer")
+rc=$?
+# (the transcript's last line feed went with the command substitution)
+expected="$(prompt "Standard Bulk-USB Driver")"$'\r\n'"$(prompt "KX4 Reader Board")"$'\r'
+[ "$rc" -eq 0 ] && [[ $transcript == *"$expected" ]]
+report "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" \
+  "$([ $? -eq 0 ] || printf '  exit %s, transcript:\n%s' "$rc" "$(cat -A <<<"$transcript")")"
+
+printf '#!/bin/sh\ntouch "$(dirname "$0")/gantry-ran"\necho "gantry ran" >&2\n' >"$tool/installGantryScanner.bat"
+printf '#!/bin/sh\ntouch "$(dirname "$0")/tarvex-ran"\n' >"$tool/installQuennaCarver.bat"
+chmod 755 "$tool"/*.bat
+(cd "$work" && printf 'y\nn\n\n' | "$tool/usboffer" 2>&1; echo $? >"$root/rc") | head -c5 >/dev/null
+[ "$(cat "$root/rc")" = 0 ] && [ -e "$tool/gantry-ran" ] && [ ! -e "$tool/tarvex-ran" ]
+report "a reader that goes away: the answers still decide, exit code 0" \
+  "$([ $? -eq 0 ] || echo "  exit $(cat "$root/rc"); $(ls "$tool")")"
+
+# Without /proc the folder comes from the path the tool was started by, relative or not.
+rm -f "$tool/gantry-ran"
+(cd "$root" && unshare --mount --propagation private sh -c \
+  'mount -t tmpfs tmpfs /proc && printf "y\nn\nn\nn\n" | tool/usboffer' >"$root/out" 2>&1)
+[ -e "$tool/gantry-ran" ]
+report "no /proc, started by a relative path: the script beside the tool runs" "$([ $? -eq 0 ] || cat "$root/out")"
+
+# The tool at / of a chroot without /proc, with its scripts beside it.
+jail=$root/jail
+mkdir -p "$jail/sys/bus" "$jail/sys/devices" "$jail/tmp"
+cp "$binary" "$jail/usboffer"
+printf '#!/bin/sh\necho "gantry ran at /" >&2\n' >"$jail/installGantryScanner.bat"
+chmod 755 "$jail/installGantryScanner.bat"
+for program in "$binary" /bin/sh; do
+  cp -L --parents "$program" "$jail/" 2>/dev/null
+  for lib in $(ldd "$program" | grep -oE '/[^ ]+'); do cp -L --parents "$lib" "$jail/"; done
+done
+mount --bind /sys/bus "$jail/sys/bus" && mount --bind /sys/devices "$jail/sys/devices"
+out=$(printf 'y\nn\nn\nn\n' | chroot "$jail" /usboffer 2>&1)
+[[ $out == *"gantry ran at /"* ]]
+report "the tool at / of a chroot: the script beside it runs" "$([ $? -eq 0 ] || echo "  $out")"
+umount "$jail/sys/bus" "$jail/sys/devices"
 
 # Memory does not grow with the size of the input.
 rss() { /usr/bin/time -o "$root/rss" -f %M "$tool/usboffer" <"$1" >/dev/null 2>&1; cat "$root/rss"; }

@@ -1,0 +1,45 @@
+// Runs a command on a pseudo-terminal of its own and plays a user at the keyboard, for the
+// shell suites. Usage:
+//   pty_drive [expect TEXT | type KEYS]... -- COMMAND [ARGS...]
+// Steps run in order: `expect` waits (10 s at most) for TEXT to appear after what the
+// previous expect matched, `type` sends KEYS as typed. At the end it waits for the command,
+// prints the whole transcript and exits with the command's exit code; 125 when an expect
+// failed or the command was ended by a signal, 124 when it did not end in time.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pty_session.h"
+
+int main(int argc, char** argv) {
+  int command = 1;
+  while (command < argc && std::strcmp(argv[command], "--") != 0) ++command;
+  if (command + 1 >= argc) {
+    std::fprintf(stderr, "usage: pty_drive [expect TEXT | type KEYS]... -- COMMAND [ARGS...]\n");
+    return 2;
+  }
+  char** args = argv + command + 1;
+  PtySession session([args] {
+    execvp(args[0], args);
+    return 127;
+  });
+  int failed = 0;
+  for (int i = 1; i + 1 < command && !failed; i += 2) {
+    if (std::strcmp(argv[i], "expect") == 0) {
+      if (!session.WaitFor(argv[i + 1])) {
+        std::fprintf(stderr, "pty_drive: did not see \"%s\"\n", argv[i + 1]);
+        failed = 125;
+      }
+    } else {
+      session.Type(argv[i + 1]);
+    }
+  }
+  const int status = session.Wait(failed ? 0 : 30000);
+  std::fwrite(session.transcript().data(), 1, session.transcript().size(), stdout);
+  if (failed) return failed;
+  if (status == -1) return 124;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 125;
+}
