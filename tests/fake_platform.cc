@@ -5,6 +5,7 @@
 #include "devices/supported_devices.h"
 #include "platform/confirm.h"
 #include "platform/device_set.h"
+#include "platform/error_text.h"
 #include "platform/process.h"
 
 struct DeviceSet {
@@ -117,8 +118,12 @@ void CloseDeviceSet(DeviceSet* set) {
 
 int32_t LastDeviceError() { return fake::last_error; }
 
-int ConfirmYesNo(const char* prompt) {
+int ConfirmYesNo(const char* prompt, std::string* notShown) {
   events.push_back(std::string("confirm ") + prompt);
+  if (!script.not_shown.empty()) {
+    *notShown = script.not_shown;
+    return kModalCancel;
+  }
   if (script.answers.empty()) {
     fake::problems.push_back(std::string("unscripted question: ") + prompt);
     return kModalCancel;

@@ -22,6 +22,7 @@ struct Script {
   int32_t open_error = 0;  // nonzero: the device set cannot be opened
   std::vector<Device> devices;
   std::deque<int> answers;                  // modal results, one per question
+  std::string not_shown;                    // nonempty: no question can be shown, for this reason
   std::map<std::string, int> start_errors;  // command -> error code
 };
 

@@ -136,6 +136,19 @@ TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
                     "wait installLoadViewer.bat"}));
 }
 
+TEST_F(OfferTest, AQuestionNobodyCanSeeInstallsNothingAndSaysSoOncePerKind) {
+  fake::script.not_shown = "no desktop is visible to this process";
+  CaptureFd out(1), err(2);
+  OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
+  OfferInstallers("USB\\VID_6B1F&PID_5D20");
+  EXPECT_EQ(out.Take(), "");
+  EXPECT_EQ(err.Take(),
+            "Could not show the question about Basic Contour Reader Board: no desktop is visible to this process\n"
+            "Could not show the question about Camera/Load Analyzer: no desktop is visible to this process\n");
+  EXPECT_EQ(Asked(), (Events{"confirm Do you to install (Basic Contour Reader Board)?",
+                             "confirm Do you to install (Camera/Load Analyzer)?"}));
+}
+
 TEST_F(OfferTest, OfferedKindDoesNotHideOtherKindsInTheSameId) {
   fake::script.answers = {kModalNo, kModalNo};
   OfferInstallers("USB\\VID_A7C2&PID_0F13");

@@ -29,7 +29,7 @@ class TerminalTest : public testing::Test {
       setenv("PATH", path.c_str(), 1);
       for (const std::string& installer : installers) RunAndWait(installer.c_str());
       std::string results = "results:";
-      for (const std::string& question : questions) results += std::to_string(ConfirmYesNo(question.c_str())) + ",";
+      for (const std::string& question : questions) results += std::to_string(ConfirmYesNo(question.c_str(), nullptr)) + ",";
       std::printf("%s\n", results.c_str());
       return 0;
     };

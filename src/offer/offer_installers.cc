@@ -1,5 +1,6 @@
 #include "offer/offer_installers.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,13 @@ void OfferInstallers(const char* hardwareId) {
       continue;
     }
     const std::string prompt = std::string("Do you to install (") + SupportedDeviceNames[i] + ")?";
-    if (ConfirmYesNo(prompt.c_str()) == kModalYes) {
+    std::string notShown;
+    const int answer = ConfirmYesNo(prompt.c_str(), &notShown);
+    if (!notShown.empty()) {
+      // Nothing is installed then; a log must show why.
+      std::fprintf(stderr, "Could not show the question about %s: %s\n", SupportedDeviceNames[i], notShown.c_str());
+    }
+    if (answer == kModalYes) {
       RunAndWait(InstallerCommands[i]);
     }
     // Whatever the answer or outcome, a kind is asked about once per run.

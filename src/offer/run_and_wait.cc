@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/error_text.h"
 #include "platform/process.h"
 
 bool RunAndWait(const char* commandLine) {

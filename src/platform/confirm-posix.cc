@@ -96,8 +96,9 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt) {
   }
 }
 
-// Standard output is kept for the error line, so the question goes to stderr.
-int ConfirmYesNo(const char* prompt) {
+// Standard output is kept for the error line, so the question goes to stderr. A terminal
+// question is always asked: one nobody reads still takes its answer from the input.
+int ConfirmYesNo(const char* prompt, std::string*) {
   static TerminalInput input = {STDIN_FILENO, false};
   return AskYesNo(input, STDERR_FILENO, prompt);
 }

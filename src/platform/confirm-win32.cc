@@ -2,9 +2,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/confirm.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -86,8 +88,15 @@ void Layout(HWND dialog, Question* question) {
   GetTextMetricsA(dc, &text_metrics);
   SIZE alphabet;
   GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
-  const int screen_width = GetSystemMetrics(SM_CXSCREEN);
-  const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+  // The monitor the user looks at: the one with the console window, else the primary one.
+  HWND console = GetConsoleWindow();
+  HMONITOR monitor = console ? MonitorFromWindow(console, MONITOR_DEFAULTTOPRIMARY)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info;
+  info.cbSize = sizeof info;
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoA(monitor, &info)) work = info.rcWork;
+  const int screen_width = work.right - work.left;
   RECT text = {0, 0, screen_width / 2, 0};
   DrawTextA(dc, question->prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
   SelectObject(dc, old_font);
@@ -124,9 +133,15 @@ void Layout(HWND dialog, Question* question) {
                      static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  SetWindowPos(dialog, HWND_TOP, (screen_width - width) / 2, (screen_height - height) / 2, width, height, 0);
+  SetWindowPos(dialog, HWND_TOP, work.left + (screen_width - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, width, height, 0);
   SendMessageA(dialog, DM_SETDEFID, IDYES, 0);
-  SetForegroundWindow(dialog);
+  // The foreground lock keeps the question behind the window the user clicked during a long
+  // install; then its taskbar button flashes until it is activated.
+  if (!SetForegroundWindow(dialog)) {
+    FLASHWINFO flash = {sizeof flash, dialog, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+  }
 }
 
 INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -152,16 +167,36 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
   return FALSE;
 }
 
+// A service, session 0 or a task run while nobody is logged on has a window station that
+// nobody sees: a dialog there would wait for ever.
+bool DesktopVisible() {
+  USEROBJECTFLAGS flags;
+  ZeroMemory(&flags, sizeof flags);
+  HWINSTA station = GetProcessWindowStation();
+  if (!station || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 }  // namespace
 
-int ConfirmYesNo(const char* prompt) {
+int ConfirmYesNo(const char* prompt, std::string* notShown) {
+  if (!DesktopVisible()) {
+    *notShown = "no desktop is visible to this process";
+    return kModalCancel;
+  }
   static const Template confirm = MakeConfirmTemplate();
   static const bool styled = (InitCommonControls(), true);  // the manifest's themed buttons
   (void)styled;
   Question question = {prompt, nullptr};
+  SetLastError(0);
   const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), confirm.Get(), nullptr, ConfirmProc,
                                                  reinterpret_cast<LPARAM>(&question));
+  const DWORD error = GetLastError();
   if (question.font) DeleteObject(question.font);
-  // A dialog that could not be shown, or was ended by the application closing, is no Yes.
+  if (result == -1 || result == 0) {
+    *notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
+    return kModalCancel;
+  }
+  // A dialog ended by the application closing is no Yes.
   return result == kModalYes || result == kModalNo ? static_cast<int>(result) : kModalCancel;
 }

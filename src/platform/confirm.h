@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Modal results of a Yes/No confirmation.
 constexpr int kModalYes = 6;
 constexpr int kModalNo = 7;
@@ -7,5 +9,6 @@ constexpr int kModalCancel = 2;
 
 // Asks the user the Yes/No question `prompt` and blocks until answered:
 // kModalYes only when the user chose Yes, kModalNo for No, kModalCancel when
-// the question was dismissed without an answer.
-int ConfirmYesNo(const char* prompt);
+// the question was dismissed without an answer. When nobody can be asked (no
+// visible desktop, no dialog), the result is kModalCancel and *notShown says why.
+int ConfirmYesNo(const char* prompt, std::string* notShown);

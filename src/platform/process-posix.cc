@@ -166,5 +166,3 @@ void WaitForProcess(Process* process) {
 }
 
 void CloseProcess(Process* process) { delete process; }
-
-std::string ErrorText(int error) { return std::strerror(error); }

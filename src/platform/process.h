@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 // A started child process; each platform defines it.
 struct Process;
 
@@ -20,6 +18,3 @@ void WaitForProcess(Process* process);
 
 // Releases what StartProcess handed out; `process` is gone afterwards.
 void CloseProcess(Process* process);
-
-// The system's text for an error code of StartProcess, without a line break.
-std::string ErrorText(int error);

@@ -7,6 +7,10 @@
 //                                         when the dialog appeared
 //   dialog_driver none MILLISECONDS       print whether any dialog appeared meanwhile
 //   dialog_driver sleep MILLISECONDS      a pause for installer scripts
+//   dialog_driver ctrlc                   press Ctrl+C in this console (every process
+//                                         attached to it gets it; this one survives)
+//   dialog_driver hidden COMMAND...       run COMMAND on a window station nobody sees
+//                                         (as a service would) and return its exit code
 #include <windows.h>
 
 #include <cstdio>
@@ -84,10 +88,11 @@ int Answer(const char* action, const char* marker) {
   }
   Seen seen;
   EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
-  RECT frame;
+  RECT frame, work;
   GetWindowRect(dialog, &frame);
-  const int dx = (frame.left + frame.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
-  const int dy = (frame.top + frame.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int dx = (frame.left + frame.right) / 2 - (work.left + work.right) / 2;
+  const int dy = (frame.top + frame.bottom) / 2 - (work.top + work.bottom) / 2;
   const bool centred = dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
   const bool side_by_side = seen.yes.right <= seen.no.left && seen.yes.top == seen.no.top;
   const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
@@ -123,9 +128,44 @@ int Answer(const char* action, const char* marker) {
   return 0;
 }
 
+BOOL WINAPI Survive(DWORD) { return TRUE; }
+
+int PressCtrlC() {
+  SetConsoleCtrlHandler(Survive, TRUE);
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    std::printf("no console event: error %lu\n", GetLastError());
+    return 1;
+  }
+  Sleep(1000);  // the event is delivered on threads of their own
+  return 0;
+}
+
+int RunHidden(int argc, char** argv) {
+  HWINSTA station = CreateWindowStationA("usboffer-hidden", 0, WINSTA_ALL_ACCESS, nullptr);
+  HWINSTA own = GetProcessWindowStation();
+  if (!station || !SetProcessWindowStation(station)) return 3;
+  HDESK desktop = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  SetProcessWindowStation(own);
+  if (!desktop) return 3;
+  std::string line;
+  for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.lpDesktop = const_cast<char*>("usboffer-hidden\\Default");
+  PROCESS_INFORMATION info;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 3;
+  GetExitCodeProcess(info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
+  if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "none") == 0) {
     const bool appeared = WaitForConfirm(static_cast<DWORD>(std::atoi(argv[2]))) != nullptr;
@@ -136,6 +176,6 @@ int main(int argc, char** argv) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;
   }
-  std::fprintf(stderr, "usage: dialog_driver answer ACTION [MARKER] | none MS | sleep MS\n");
+  std::fprintf(stderr, "usage: dialog_driver answer ACTION [MARKER] | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
   return 2;
 }

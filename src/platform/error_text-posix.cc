@@ -1,0 +1,5 @@
+#include <cstring>
+
+#include "platform/error_text.h"
+
+std::string ErrorText(int error) { return std::strerror(error); }
