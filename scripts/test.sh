@@ -49,7 +49,8 @@ for stage in "${stages[@]}"; do
       cpack --preset windows-x64 >/dev/null
       tests/wine/check_exe.sh build-windows ;;
     wine)
+      build default
       windows
-      tests/wine/wine_suite.sh build-windows build-windows-x64 ;;
+      tests/wine/wine_suite.sh build-windows build-windows-x64 build/tests/pty_drive ;;
   esac
 done

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # End-to-end under Wine: the real Windows exe, USB devices as Wine registry keys, an Xvfb
 # display for the dialog, and dialog_driver.exe answering it as a user would.
-# Usage: wine_suite.sh BUILD_DIR_32 BUILD_DIR_64
+# Usage: wine_suite.sh BUILD_DIR_32 BUILD_DIR_64 PTY_DRIVE
 set -u
 
 source "$(dirname "$0")/../lib/suite.sh"
-# Windows runs the 32-bit exe; a kernel without 32-bit support can only run the 64-bit
-# build of the same sources, under wine64.
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+pty_drive=$(readlink -f "$3")
+# Windows runs the 32-bit exe. 32-bit Wine only where this machine runs 32-bit code itself:
+# through an emulator (binfmt qemu-i386) Wine's start-up alone takes many minutes.
+emulated=$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1)
+if [ -z "$emulated" ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
   build=$1 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
-  echo "running the 32-bit exe under 32-bit Wine"
+  echo "this machine runs 32-bit code: the 32-bit exe under 32-bit Wine"
 else
   build=$2 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
-  echo "this machine cannot execute 32-bit code; running the 64-bit build of the same sources under wine64"
+  echo "this machine runs no 32-bit code${emulated:+ but through an emulator}: the 64-bit build of the same sources under wine64"
 fi
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all
 for exe in usboffer.exe dialog_driver.exe confirm_probe.exe; do
@@ -37,7 +39,9 @@ echo "display $DISPLAY; preparing a fresh Wine prefix"
 timeout 300 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 "$WINESERVER" -p
 
-tool=$work/tool
+# Every case runs the exe from a folder whose name has blanks, '&', brackets and a letter
+# of the ANSI code page beyond ASCII; `elsewhere` is another working folder.
+tool="$work/Program Files (x86)/usb & tools é" elsewhere=$work/elsewhere
 
 # Writes the devices, one "multi-string" argument each ("-" for a device without a
 # HardwareID; "\0" separates strings), as USB instances in scan order.
@@ -62,26 +66,42 @@ devices() {
   "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
 }
 
-# A fresh tool folder with the exe, the driver and installer scripts that mark their
-# start and end; "slow" scripts take two seconds.
+# script FOLDER NAME: an installer that marks its start and end beside itself and takes
+# two seconds in between, with a driver of its own (the script's text is in the ANSI code
+# page, so it names nothing by a path of ours).
+script() {
+  cp -n "$build/dialog_driver.exe" "$1/"
+  printf '@echo off\r\necho start>"%%~dp0%s.started"\r\n"%%~dp0dialog_driver.exe" sleep 2000\r\necho end>"%%~dp0%s.ended"\r\n' \
+    "$2" "$2" >"$1/$2.bat"
+}
+
+# A fresh tool folder with the exe, the driver and the named installers, and an empty
+# working folder elsewhere.
 setup_tool() {
-  rm -rf "$tool"
-  mkdir -p "$tool"
+  rm -rf "$tool" "$elsewhere"
+  mkdir -p "$tool" "$elsewhere"
   cp "$build/usboffer.exe" "$build/dialog_driver.exe" "$tool/"
   local name
-  for name in "$@"; do
-    printf '@echo off\r\necho start>%s.started\r\ndialog_driver.exe sleep 2000\r\necho end>%s.ended\r\n' \
-      "$name" "$name" >"$tool/$name.bat"
-  done
+  for name in "$@"; do script "$tool" "$name"; done
 }
 
 # run NAME "ARGS" "expected dialogs" "expected stderr" -- ACTION[:MARKER]...
-# Runs the tool from its own folder, answers one dialog per action, checks that no
-# further dialog appears, and compares what was shown, stdout, stderr and the exit code.
+# Runs the tool from the folder in $from (its own unless set) by its full path, answers one
+# dialog per action, checks that no further dialog appears, and compares what was shown,
+# stdout, stderr (a pattern: '?*' stands for the system's text) and the exit code. $how
+# says how it is started: plainly, on a window station nobody sees, or with no display.
+from= how=plain
+start_tool() {
+  case $how in
+    plain) timeout 120 "$WINE" "$tool/usboffer.exe" "$@" ;;
+    hidden) timeout 120 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
+    no-display) timeout 120 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
+  esac
+}
 run_case() {
   local name=$1 args=$2 expected_dialogs=$3 expected_err=$4
   shift 5
-  (cd "$tool" && timeout 120 "$WINE" usboffer.exe $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc") &
+  (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc") &
   local pid=$! answer seen=
   for answer in "$@"; do
     seen+=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer ${answer%%:*} \
@@ -95,17 +115,19 @@ run_case() {
     problems+=$'  dialogs:\n'"$seen"$'  expected:\n'"$expected_dialogs"$'\n'
   [ "$(cat "$work/rc")" = 0 ] || problems+="  exit code $(cat "$work/rc")"$'\n'
   [ ! -s "$work/out" ] || problems+="  stdout: $(cat "$work/out")"$'\n'
-  [ "$(tr -d '\r' <"$work/err")" = "$expected_err" ] || problems+="  stderr: $(cat "$work/err")"$'\n'
-  check_markers || problems+="  markers: $(cd "$tool" && ls -- *.started *.ended 2>/dev/null | tr '\n' ' ')"$'\n'
+  [[ $(tr -d '\r' <"$work/err") == $expected_err ]] || problems+="  stderr: $(cat "$work/err")"$'\n'
+  check_markers ||
+    problems+="  markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
   report "$name" "$problems"
 }
 
-# Which scripts must have run (both markers) and which not (no marker); set per case.
+# Which scripts must have run (both markers) and which not (no marker); set per case, by
+# name in the tool folder or by path.
 ran=() not_ran=()
 check_markers() {
   local s
-  for s in "${ran[@]}"; do [ -f "$tool/$s.started" ] && [ -f "$tool/$s.ended" ] || return 1; done
-  for s in "${not_ran[@]}"; do [ ! -e "$tool/$s.started" ] || return 1; done
+  for s in "${ran[@]}"; do [[ $s == /* ]] || s=$tool/$s; [ -f "$s.started" ] && [ -f "$s.ended" ] || return 1; done
+  for s in "${not_ran[@]}"; do [[ $s == /* ]] || s=$tool/$s; [ ! -e "$s.started" ] || return 1; done
 }
 
 dialog() { echo "Confirm|Do you to install ($1)?|&Yes,&No|default=6|icon=yes|centred|side-by-side${2-}"; }
@@ -152,8 +174,61 @@ run_case "Yes on a missing script: one stderr line, the next dialog follows; arg
   "$(dialog "Tarvex Carving Machine")
 $(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")" \
-  "Could not start installQuennaCarver.bat, error 2
-Could not start installBulkDriver.bat, error 2" -- yes enter yes
+  "Could not start installQuennaCarver.bat, error 2 (?*)
+Could not start installBulkDriver.bat, error 2 (?*)" -- yes enter yes
+
+# Where the script is looked for when the tool starts in another folder: the exe's folder
+# first, then the working folder. FOLDERS holding installGantryScanner.bat | which runs.
+from=$elsewhere
+devices "$G"
+while IFS='|' read -r name folders runs; do
+  setup_tool
+  ran=() not_ran=() expected_err=
+  for folder in tool elsewhere; do
+    [[ " $folders " == *" $folder "* ]] && script "${!folder}" installGantryScanner
+    if [ "$folder" = "$runs" ]; then ran+=("${!folder}/installGantryScanner"); else not_ran+=("${!folder}/installGantryScanner"); fi
+  done
+  [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*)"
+  run_case "started from another folder: $name" "" "$(dialog "Gantry Surface Scanner")" "$expected_err" -- yes
+done <<'TABLE'
+the script beside the exe runs|tool|tool
+a same-named script in the working folder does not run in its place|tool elsewhere|tool
+a script only in the working folder runs|elsewhere|elsewhere
+a script found nowhere is reported with the system's text||
+TABLE
+from=
+
+# Ctrl+C in the console while an installer runs: the installer's interpreter gets it, the
+# tool goes on with the next question. Run on a terminal, as Wine gives a console only there.
+devices "$G" "$T"
+setup_tool installQuennaCarver
+printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
+  >"$tool/installGantryScanner.bat"
+ran=() not_ran=(installQuennaCarver)
+(cd "$tool" && timeout 120 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" >"$work/transcript"; echo $? >"$work/rc") &
+pid=$!
+seen=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer yes 2>/dev/null | tr -d '\r')$'\n'
+seen+=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer no 2>/dev/null | tr -d '\r')
+wait "$pid"
+[ "$seen" = "$(dialog "Gantry Surface Scanner")"$'\n'"$(dialog "Tarvex Carving Machine")" ] &&
+  [ -e "$tool/installGantryScanner.started" ] && [ "$(cat "$work/rc")" = 0 ]
+report "Ctrl+C during an installer reaches the installer, not the tool" \
+  "$([ $? -eq 0 ] || printf '  exit %s, dialogs:\n%s\n  transcript: %s' "$(cat "$work/rc")" "$seen" "$(cat -A "$work/transcript")")"
+
+# Nobody can answer: on a window station nobody sees, or with no display at all, there is no
+# dialog and no wait, nothing installs, and stderr says why for each kind.
+devices "$G" "$T"
+setup_tool installGantryScanner installQuennaCarver
+ran=() not_ran=(installGantryScanner installQuennaCarver)
+how=hidden
+run_case "a desktop nobody sees: no dialog, one line per kind" "" "" \
+  "Could not show the question about Gantry Surface Scanner: no desktop is visible to this process
+Could not show the question about Tarvex Carving Machine: no desktop is visible to this process" --
+how=no-display
+run_case "no display: no dialog, one line per kind with the system's reason" "" "" \
+  "Could not show the question about Gantry Surface Scanner: error ?* (?*)
+Could not show the question about Tarvex Carving Machine: error ?* (?*)" --
+how=plain
 
 # The modal result of each way to answer, straight from the dialog.
 long="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?"
