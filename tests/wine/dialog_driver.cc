@@ -128,15 +128,24 @@ int Answer(const char* action, const char* marker) {
   return 0;
 }
 
-BOOL WINAPI Survive(DWORD) { return TRUE; }
+HANDLE g_pressed = nullptr;
+
+BOOL WINAPI Survive(DWORD) {
+  SetEvent(g_pressed);
+  return TRUE;
+}
 
 int PressCtrlC() {
+  g_pressed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(Survive, TRUE);
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
     std::printf("no console event: error %lu\n", GetLastError());
     return 1;
   }
-  Sleep(1000);  // the event is delivered on threads of their own
+  // Each process gets the event on a thread of its own, some later than others: stay (and
+  // so keep the installer running) until ours has come, and a while after.
+  WaitForSingleObject(g_pressed, kWaitMs);
+  Sleep(2000);
   return 0;
 }
 

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The shipped Linux binary on a real kernel's USB stack: an emulated machine on Debian's
+# kernel, a software host and device controller pair per bus (dummy_hcd), and one USB
+# gadget per bus whose vendor, product and revision are ours. The kernel enumerates them as
+# it would real devices: its own directory order, interfaces, root hubs, links into
+# /sys/devices and binary descriptor files that report a size they do not have.
+# Usage: kernel_usb.sh PATH_TO_USBOFFER
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/suite.sh"
+binary=$(readlink -f "$1")
+
+share=$(mktemp -d /tmp/usboffer-kernel-usb-XXXXXX)
+trap 'rm -rf "$share"' EXIT
+mkdir "$share/tool"
+cp "$binary" "$share/tool/usboffer"
+for name in installGantryScanner installKX4Reader installBulkDriver installLoadViewer; do
+  printf '#!/bin/sh\necho "%s ran" >&2\ntouch "$(dirname "$0")/%s.ran"\n' "$name" "$name" >"$share/tool/$name.bat"
+  chmod 755 "$share/tool/$name.bat"
+done
+
+# One gadget per bus, chosen so that bus order, table order, name order ("10-1" before
+# "2-1") and the kernel's directory order would each ask a different sequence.
+# BUS VENDOR PRODUCT REVISION
+cat >"$share/gadgets" <<'TABLE'
+1 1234 0001 0100
+2 6b1f 5d22 0100
+3 a7c2 e1d0 0100
+4 a7c2 e1d2 0100
+5 6b1f 5d21 0200
+6 a7c2 e1d0 0300
+10 a7c2 0f13 0001
+TABLE
+printf 'y\nn\ny\n\n' >"$share/answers"
+
+cat >"$share/guest.sh" <<'GUEST'
+set -u
+gadgets=/sys/kernel/config/usb_gadget
+while read -r bus vendor product revision; do
+  g=$gadgets/g$bus
+  mkdir -p "$g/strings/0x409" "$g/configs/c.1/strings/0x409" "$g/functions/SourceSink.$bus" || exit 11
+  echo "0x$vendor" >"$g/idVendor" && echo "0x$product" >"$g/idProduct" && echo "0x$revision" >"$g/bcdDevice"
+  echo "usboffer test $bus" >"$g/strings/0x409/product"
+  echo "test" >"$g/configs/c.1/strings/0x409/configuration"
+  ln -s "$g/functions/SourceSink.$bus" "$g/configs/c.1/" && echo "dummy_udc.$((bus - 1))" >"$g/UDC" || exit 12
+done <gadgets
+# Enumeration takes its time; a device that never comes must not hang the run.
+want=$(wc -l <gadgets)
+for _ in $(seq 300); do
+  have=$(ls /sys/bus/usb/devices | grep -c '^[0-9]*-1$')
+  [ "$have" -ge "$want" ] && break
+  sleep 0.1
+done
+echo "kernel: $(uname -r); devices listed: $(ls /sys/bus/usb/devices | tr '\n' ' ')"
+echo "descriptors of 2-1: stat says $(stat -c %s /sys/bus/usb/devices/2-1/descriptors) bytes, a read gives $(cat /sys/bus/usb/devices/2-1/descriptors | wc -c)"
+[ "$have" -ge "$want" ] || { echo "only $have of $want devices enumerated"; exit 13; }
+# Started from another folder: the scripts must be found beside the tool.
+results=$PWD
+cd /tmp && "$results/tool/usboffer" <"$results/answers" >"$results/out" 2>"$results/err"
+echo $? >"$results/rc"
+GUEST
+
+"$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
+status=$?
+report "the emulated machine enumerated the gadgets and ran the tool" "$([ "$status" -eq 0 ] || echo "  status $status")"
+
+prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
+expected="$(prompt "Camera/Load Analyzer")installLoadViewer ran
+$(prompt "Gantry Surface Scanner")$(prompt "KX4 Reader Board")installKX4Reader ran
+$(prompt "Standard Bulk-USB Driver")installBulkDriver ran"
+problems=
+[ "$(cat "$share/rc" 2>/dev/null)" = 0 ] || problems+="  exit code $(cat "$share/rc" 2>/dev/null)"$'\n'
+[ ! -s "$share/out" ] || problems+="  stdout: $(cat "$share/out")"$'\n'
+[ "$(cat "$share/err" 2>/dev/null)" = "$expected" ] ||
+  problems+="  stderr:"$'\n'"$(cat "$share/err" 2>/dev/null)"$'\n'"  expected:"$'\n'"$expected"$'\n'
+for ran in installLoadViewer installKX4Reader installBulkDriver; do
+  [ -e "$share/tool/$ran.ran" ] || problems+="  $ran did not run"$'\n'
+done
+[ ! -e "$share/tool/installGantryScanner.ran" ] || problems+="  installGantryScanner ran after No"$'\n'
+report "questions in bus order, each kind once; Yes runs the script beside the tool, No does not" "$problems"
+summary kernel-usb
