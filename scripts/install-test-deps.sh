@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt-get and only when missing, what the test suites need.
+# Installs, with apt-get and only when missing, what the test suites need; and Debian's
+# kernel for the emulated machine, unpacked into a cache under the build tree.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 missing=()
 need() { [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
@@ -24,13 +26,24 @@ fi
 need hyperfine hyperfine
 need /usr/bin/time time
 need unshare util-linux
+# The emulated machine: QEMU, a static busybox for its first steps, modinfo to order modules.
+need qemu-system-x86_64 qemu-system-x86
+need /bin/busybox busybox-static
+need modinfo kmod
 
-[ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-echo "installing: ${missing[*]}"
-if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if ! tests/vm/run_vm.sh --prepare 2>/dev/null; then
+  echo "fetching the kernel for the emulated machine"
+  $sudo apt-get update -qq
+  tests/vm/run_vm.sh --prepare
+fi

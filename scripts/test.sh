@@ -6,11 +6,13 @@
 #   fuzz        the libFuzzer targets, 30 s each
 #   bench       the benchmarks, briefly, with the whole-process figures
 #   exe         the Windows exes and zips, and what the 32-bit exe must be
-#   wine        the Windows exe end to end under Wine
+#   wine        the Windows exe end to end under Wine (USBOFFER_WINE32=native|vm|auto says
+#               where the 32-bit exe runs: on this machine, or in an emulated one)
+#   kernel-usb  the Linux binary on a real kernel's USB stack in an emulated machine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(unit asan fuzz bench exe wine)
+all=(unit asan fuzz bench exe wine kernel-usb)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -52,5 +54,8 @@ for stage in "${stages[@]}"; do
       build default
       windows
       tests/wine/wine_suite.sh build-windows build-windows-x64 build/tests/pty_drive ;;
+    kernel-usb)
+      build default
+      tests/vm/kernel_usb.sh build/usboffer ;;
   esac
 done

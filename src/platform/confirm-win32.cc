@@ -7,6 +7,7 @@
 
 #include "platform/confirm.h"
 #include "platform/error_text.h"
+#include "platform/interrupts-win32.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
   switch (message) {
     case WM_INITDIALOG:
       Layout(dialog, reinterpret_cast<Question*>(lparam));
-      return TRUE;  // focus on the first tab stop: Yes
+      ReleaseInterrupts();  // at a question, Ctrl+C ends the tool again
+      return TRUE;          // focus on the first tab stop: Yes
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case IDYES:

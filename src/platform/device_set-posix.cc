@@ -62,6 +62,12 @@ NameKey KeyOf(const std::string& name) {
   return key;
 }
 
+void HexWord(unsigned value, char (&digits)[5]) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i, value >>= 4) digits[i] = kHex[value & 0xF];
+  digits[4] = '\0';
+}
+
 // One bounded read of a small file. A huge file costs one short read, a folder fails to
 // read, and a FIFO cannot block a non-blocking read. -1 on failure, with errno.
 ssize_t ReadHead(int folder, const char* name, void* data, std::size_t size) {
@@ -114,14 +120,6 @@ bool KeyLess(const NameKey& a, const NameKey& b) {
 }  // namespace
 
 bool UsbDeviceNameLess(const std::string& a, const std::string& b) { return KeyLess(KeyOf(a), KeyOf(b)); }
-
-namespace {
-void HexWord(unsigned value, char (&digits)[5]) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int i = 3; i >= 0; --i, value >>= 4) digits[i] = kHex[value & 0xF];
-  digits[4] = '\0';
-}
-}  // namespace
 
 bool ParseDeviceDescriptor(const unsigned char* data, std::size_t size, UsbIdentity& identity) {
   constexpr unsigned char kDeviceDescriptorType = 1;

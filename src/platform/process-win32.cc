@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupts-win32.h"
 #include "platform/process.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA is 68 bytes on Win32");
@@ -76,11 +77,19 @@ std::string CommandInterpreter() {
   return SystemFolder() + "\\cmd.exe";
 }
 
-// The tool itself ignores Ctrl+C and Ctrl+Break while an installer runs; the installer and
-// its interpreter still get them. A handler, unlike ignoring with a null one, is not inherited.
+// A handler, unlike ignoring with a null one, is not inherited by the installer.
 BOOL WINAPI SwallowInterrupts(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+bool g_holding = false;
 
 }  // namespace
+
+void HoldInterruptsForInstaller() {
+  if (!g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, TRUE) != FALSE;
+}
+
+void ReleaseInterrupts() {
+  if (g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, FALSE) == FALSE;
+}
 
 void IgnoreBrokenPipes() {}  // a write to a closed pipe only fails on Windows
 
@@ -102,20 +111,16 @@ Process* StartProcess(const char* commandLine, int* error) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
-  SetConsoleCtrlHandler(SwallowInterrupts, TRUE);
+  HoldInterruptsForInstaller();
   // CreateProcessA may write into the command line.
   if (!CreateProcessA(application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     *error = static_cast<int>(GetLastError());
-    SetConsoleCtrlHandler(SwallowInterrupts, FALSE);
     return nullptr;
   }
   return new Process{info};
 }
 
-void WaitForProcess(Process* process) {
-  WaitForSingleObject(process->info.hProcess, INFINITE);
-  SetConsoleCtrlHandler(SwallowInterrupts, FALSE);
-}
+void WaitForProcess(Process* process) { WaitForSingleObject(process->info.hProcess, INFINITE); }
 
 void CloseProcess(Process* process) {
   CloseHandle(process->info.hProcess);

@@ -9,8 +9,8 @@ void IgnoreBrokenPipes();
 
 // Starts `commandLine` (a bare command name) as a child that shares this
 // program's console, environment and working folder. Null on failure, with the
-// platform's error code in *error. Until WaitForProcess returns, an interrupt
-// from the console reaches the child but not this program.
+// platform's error code in *error. While the child runs, an interrupt from the
+// console (Ctrl-C) reaches the child but not this program.
 Process* StartProcess(const char* commandLine, int* error);
 
 // Blocks, without a time-out, until the process has ended.

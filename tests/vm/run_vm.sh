@@ -99,11 +99,12 @@ INIT
 chmod 755 "$work/initrd/init"
 (cd "$work/initrd" && find . | /bin/busybox cpio -o -H newc 2>/dev/null | gzip -1 >"$work/initrd.gz") || fail "cannot pack the initramfs"
 
-# TCG needs SMAP off to return to 32-bit user code (QEMU 7.2).
+# TCG needs SMAP off to return to 32-bit user code (QEMU 7.2). The root spans several file
+# systems whose inode numbers collide (/proc and /sys are both 1): remap them.
 timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 3072 \
   -nographic -no-reboot -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1" \
-  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null >"$work/console" 2>&1
 qemu=$?
 [ -f "$share/.vm-output" ] && cat "$share/.vm-output"

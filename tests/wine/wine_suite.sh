@@ -4,17 +4,37 @@
 # Usage: wine_suite.sh BUILD_DIR_32 BUILD_DIR_64 PTY_DRIVE
 set -u
 
-source "$(dirname "$0")/../lib/suite.sh"
-pty_drive=$(readlink -f "$3")
-# Windows runs the 32-bit exe. 32-bit Wine only where this machine runs 32-bit code itself:
-# through an emulator (binfmt qemu-i386) Wine's start-up alone takes many minutes.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/suite.sh"
+build32=$(readlink -f "$1") build64=$(readlink -f "$2") pty_drive=$(readlink -f "$3")
+# Windows runs the 32-bit exe. It runs here only where this machine runs 32-bit code
+# itself: through an emulator (binfmt qemu-i386) Wine's start-up alone takes many minutes.
+# Elsewhere it runs in an emulated x86-64 machine whose kernel does, and the 64-bit build of
+# the same sources runs here under wine64. USBOFFER_WINE32=native|vm|auto forces the choice.
 emulated=$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1)
-if [ -z "$emulated" ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  build=$1 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
-  echo "this machine runs 32-bit code: the 32-bit exe under 32-bit Wine"
+native32=false
+[ -z "$emulated" ] && /usr/lib/wine/wine --version >/dev/null 2>&1 && native32=true
+case ${USBOFFER_WINE32:-auto} in
+  native) where=native ;;
+  vm) where=vm ;;
+  auto) if $native32; then where=native; else where=vm; fi ;;
+  *) echo "USBOFFER_WINE32 is native, vm or auto"; exit 2 ;;
+esac
+vm_status=0
+if [ "$where" = native ]; then
+  $native32 || { echo "FAIL: this machine cannot run 32-bit code itself${emulated:+ (only through an emulator)}"; exit 1; }
+  echo "the 32-bit exe ($build32) under 32-bit Wine on this machine"
+  build=$build32 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
 else
-  build=$2 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
-  echo "this machine runs no 32-bit code${emulated:+ but through an emulator}: the 64-bit build of the same sources under wine64"
+  echo "the 32-bit exe ($build32) under 32-bit Wine in an emulated machine"
+  share=$(mktemp -d /tmp/usboffer-wine-vm-XXXXXX)
+  "$here/../vm/run_vm.sh" -t 3000 "$share" \
+    "cd '$PWD' && USBOFFER_WINE32=native USBOFFER_SUITE='wine, 32-bit exe in the emulated machine' \
+      '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive'"
+  vm_status=$?
+  rm -rf "$share"
+  echo "the 64-bit build ($build64) of the same sources under wine64 on this machine"
+  build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all
 for exe in usboffer.exe dialog_driver.exe confirm_probe.exe; do
@@ -36,7 +56,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 echo "display $DISPLAY; preparing a fresh Wine prefix"
-timeout 300 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+timeout 1200 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 "$WINESERVER" -p
 
 # Every case runs the exe from a folder whose name has blanks, '&', brackets and a letter
@@ -244,4 +264,4 @@ for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; 
     "$([ "$result" = "${answer#* }" ] && [ "$shown" = "$expected" ] || printf '  result: %s\n  shown: %s' "$result" "$shown")"
 done
 
-summary wine
+summary "${USBOFFER_SUITE:-wine}" && [ "$vm_status" -eq 0 ]
