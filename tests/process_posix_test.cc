@@ -76,9 +76,10 @@ TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
   IgnoreBrokenPipes();
   // The installer records which signals it was started with ignored, then interrupts the
   // tool (this test) as a Ctrl-C to the whole terminal would.
-  Script(bin_ + "/installInterrupt.bat",
-         "#!/bin/sh\nsed -n 's/^SigIgn:\\s*//p' /proc/$$/status > '" + root_ + "/ignored'\nkill -INT $PPID\nsleep 0.2\n",
-         0755);
+  Script(
+      bin_ + "/installInterrupt.bat",
+      "#!/bin/sh\nsed -n 's/^SigIgn:\\s*//p' /proc/$$/status > '" + root_ + "/ignored'\nkill -INT $PPID\nsleep 0.2\n",
+      0755);
   EXPECT_TRUE(RunAndWait("installInterrupt.bat"));
   // The installer started with SIGINT, SIGQUIT and SIGPIPE at their defaults.
   const unsigned long ignored = std::stoul(ReadFile(root_ + "/ignored"), nullptr, 16);

@@ -52,7 +52,8 @@ bool PtySession::WaitFor(const std::string& text, int timeout_ms) {
       matched_ = at + text.size();
       return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     // Nothing more came in time, or the terminal was closed: the text cannot appear.
     if (left.count() <= 0 || !Pump(static_cast<int>(left.count()))) return false;
   }

@@ -20,7 +20,9 @@ namespace {
 class TerminalTest : public testing::Test {
  protected:
   // Installer scripts in a folder the child puts on its PATH.
-  void Script(const std::string& name, const std::string& body) { WriteFile(folder_ / name, "#!/bin/sh\n" + body, 0755); }
+  void Script(const std::string& name, const std::string& body) {
+    WriteFile(folder_ / name, "#!/bin/sh\n" + body, 0755);
+  }
 
   // In the child: runs the installers, then asks the questions, and prints the answers.
   std::function<int()> Run(std::vector<std::string> installers, std::vector<std::string> questions) {
@@ -29,7 +31,8 @@ class TerminalTest : public testing::Test {
       setenv("PATH", path.c_str(), 1);
       for (const std::string& installer : installers) RunAndWait(installer.c_str());
       std::string results = "results:";
-      for (const std::string& question : questions) results += std::to_string(ConfirmYesNo(question.c_str(), nullptr)) + ",";
+      for (const std::string& question : questions)
+        results += std::to_string(ConfirmYesNo(question.c_str(), nullptr)) + ",";
       std::printf("%s\n", results.c_str());
       return 0;
     };
@@ -71,9 +74,9 @@ TEST_F(TerminalTest, AnArrowKeyInTheLineIsNoAnswer) {
 
 TEST_F(TerminalTest, CtrlCDuringAnInstallerReachesOnlyTheInstallerAndAtAQuestionEndsTheTool) {
   const std::string ended = folder_ / "installer-ended";
-  Script("installTrap.bat",
-         "trap 'echo installer interrupted; touch \"" + ended + "\"; exit 3' INT\n"
-         "echo installer started\nwhile :; do sleep 0.1; done\n");
+  Script("installTrap.bat", "trap 'echo installer interrupted; touch \"" + ended +
+                                "\"; exit 3' INT\n"
+                                "echo installer started\nwhile :; do sleep 0.1; done\n");
   PtySession tool(Run({"installTrap.bat"}, {"Next?"}));
   ASSERT_TRUE(tool.WaitFor("installer started")) << tool.transcript();
   tool.Type("\x03");

@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;
   }
-  std::fprintf(stderr, "usage: dialog_driver answer ACTION [MARKER] | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
+  std::fprintf(stderr,
+               "usage: dialog_driver answer ACTION [MARKER] | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
   return 2;
 }
