@@ -4,7 +4,8 @@
 // Steps run in order: `expect` waits (10 s at most) for TEXT to appear after what the
 // previous expect matched, `type` sends KEYS as typed. At the end it waits for the command,
 // prints the whole transcript and exits with the command's exit code; 125 when an expect
-// failed or the command was ended by a signal, 124 when it did not end in time.
+// failed or the command was ended by a signal, 124 when it did not end within 10 minutes
+// (callers that need less wrap it in `timeout`).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
       session.Type(argv[i + 1]);
     }
   }
-  const int status = session.Wait(failed ? 0 : 30000);
+  const int status = session.Wait(failed ? 0 : 600000);
   std::fwrite(session.transcript().data(), 1, session.transcript().size(), stdout);
   if (failed) return failed;
   if (status == -1) return 124;

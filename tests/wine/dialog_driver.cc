@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 30000;
+// Long enough for a machine whose CPU is emulated; a dialog that never comes still ends the wait.
+constexpr DWORD kWaitMs = 120000;
 
 HWND FindConfirm() { return FindWindowA("#32770", "Confirm"); }
 

@@ -113,9 +113,9 @@ setup_tool() {
 from= how=plain
 start_tool() {
   case $how in
-    plain) timeout 120 "$WINE" "$tool/usboffer.exe" "$@" ;;
-    hidden) timeout 120 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
-    no-display) timeout 120 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
+    plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
+    hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
+    no-display) timeout 600 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
   esac
 }
 run_case() {
@@ -124,10 +124,10 @@ run_case() {
   (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc") &
   local pid=$! answer seen=
   for answer in "$@"; do
-    seen+=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer ${answer%%:*} \
+    seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer ${answer%%:*} \
       $([ "${answer#*:}" != "$answer" ] && echo "${answer#*:}") 2>/dev/null | tr -d '\r')$'\n'
   done
-  seen+=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
+  seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
   wait "$pid"
   local problems=
   [ -z "$expected_dialogs" ] || expected_dialogs+=$'\n'
@@ -225,10 +225,10 @@ setup_tool installQuennaCarver
 printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
   >"$tool/installGantryScanner.bat"
 ran=() not_ran=(installQuennaCarver)
-(cd "$tool" && timeout 120 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" >"$work/transcript"; echo $? >"$work/rc") &
+(cd "$tool" && timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" >"$work/transcript"; echo $? >"$work/rc") &
 pid=$!
-seen=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer yes 2>/dev/null | tr -d '\r')$'\n'
-seen+=$(cd "$tool" && timeout 60 "$WINE" dialog_driver.exe answer no 2>/dev/null | tr -d '\r')
+seen=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes 2>/dev/null | tr -d '\r')$'\n'
+seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no 2>/dev/null | tr -d '\r')
 wait "$pid"
 [ "$seen" = "$(dialog "Gantry Surface Scanner")"$'\n'"$(dialog "Tarvex Carving Machine")" ] &&
   [ -e "$tool/installGantryScanner.started" ] && [ "$(cat "$work/rc")" = 0 ]
@@ -255,8 +255,8 @@ long="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?
 for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; do
   action=${answer% *} prompt="Do you to install (Probe)?"
   [ "$action" = long ] && action=enter prompt=$long
-  (cd "$build" && timeout 60 "$WINE" confirm_probe.exe "$prompt" >"$work/probe" 2>/dev/null) &
-  shown=$(cd "$build" && timeout 60 "$WINE" dialog_driver.exe answer "$action" 2>/dev/null | tr -d '\r')
+  (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "$prompt" >"$work/probe" 2>/dev/null) &
+  shown=$(cd "$build" && timeout 300 "$WINE" dialog_driver.exe answer "$action" 2>/dev/null | tr -d '\r')
   wait $!
   result=$(tr -d '\r' <"$work/probe")
   expected="Confirm|$prompt|&Yes,&No|default=6|icon=yes|centred|side-by-side"
