@@ -7,7 +7,8 @@
 # Usage: run_vm.sh [-m "MODULE [PARAM=VALUE...]"]... [-t SECONDS] SHARE_DIR COMMAND
 #   -m  load a module of the guest kernel (with its dependencies) before COMMAND runs
 #   -t  give up after SECONDS (default 600)
-#   COMMAND runs under /bin/sh as root in SHARE_DIR, with /proc, /sys, /dev and /tmp.
+#   COMMAND runs under /bin/sh as root in SHARE_DIR, with /proc, /sys and /dev of its own;
+#   the rest of this machine's tree, /tmp included, is there as it is here, writable in RAM.
 # run_vm.sh --prepare downloads and unpacks the kernel package into the cache.
 # The cache is $USBOFFER_VM_CACHE, or build/vm-cache in the source tree.
 set -u
@@ -87,7 +88,7 @@ mkdir -p /host /rw /root
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 hostroot /host || echo "no host root"
 mount -t tmpfs -o size=75% tmpfs /rw && mkdir -p /rw/upper /rw/work
 mount -t overlay overlay -o lowerdir=/host,upperdir=/rw/upper,workdir=/rw/work /root || echo "no overlay"
-for fs in proc:proc sysfs:sys devtmpfs:dev tmpfs:tmp tmpfs:run; do mount -t \${fs%%:*} \${fs%%:*} /root/\${fs#*:}; done
+for fs in proc:proc sysfs:sys devtmpfs:dev tmpfs:run; do mount -t \${fs%%:*} \${fs%%:*} /root/\${fs#*:}; done
 mkdir -p /root/dev/pts /root$share && mount -t devpts devpts /root/dev/pts
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 share /root$share || echo "no share"
 mount -t configfs configfs /root/sys/kernel/config 2>/dev/null
