@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,7 +44,8 @@ void SysfsScan(benchmark::State& state) {
     CloseDeviceSet(set);
   }
   state.SetItemsProcessed(state.iterations() * devices);
-  if (std::system(("rm -rf '" + tree + "'").c_str()) != 0) state.SkipWithError("cleanup failed");
+  std::error_code error;
+  std::filesystem::remove_all(tree, error);
 }
 BENCHMARK(SysfsScan)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
