@@ -17,14 +17,6 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  // A test may leave folders without write permission behind; give them back first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                   ignored);
-    }
-  }
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -40,39 +32,28 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-struct CaptureFd::State {
-  int fd;
-  int saved;
-  std::string text;
-  std::thread reader;
-};
-
-CaptureFd::CaptureFd(int fd) : state_(new State{fd, dup(fd), {}, {}}) {
+CaptureFd::CaptureFd(int fd) : fd_(fd), saved_(dup(fd)) {
   fflush(nullptr);
   int ends[2];
   if (pipe(ends) != 0) std::abort();
   dup2(ends[1], fd);
   close(ends[1]);
-  const int from = ends[0];
-  state_->reader = std::thread([this, from] {
+  reader_ = std::thread([this, from = ends[0]] {
     char chunk[4096];
-    for (ssize_t n; (n = read(from, chunk, sizeof chunk)) > 0;) state_->text.append(chunk, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(from, chunk, sizeof chunk)) > 0;) text_.append(chunk, static_cast<size_t>(n));
     close(from);
   });
 }
 
 std::string CaptureFd::Take() {
-  if (state_->saved >= 0) {
+  if (saved_ >= 0) {
     fflush(nullptr);
-    dup2(state_->saved, state_->fd);  // the pipe's last writer is gone: the reader ends
-    close(state_->saved);
-    state_->saved = -1;
-    state_->reader.join();
+    dup2(saved_, fd_);  // the pipe's last writer is gone: the reader ends
+    close(saved_);
+    saved_ = -1;
+    reader_.join();
   }
-  return state_->text;
+  return text_;
 }
 
-CaptureFd::~CaptureFd() {
-  Take();
-  delete state_;
-}
+CaptureFd::~CaptureFd() { Take(); }

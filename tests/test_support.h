@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
 class TempFolder {
@@ -36,6 +37,8 @@ class CaptureFd {
   std::string Take();
 
  private:
-  struct State;
-  State* state_;
+  int fd_;
+  int saved_;
+  std::string text_;
+  std::thread reader_;
 };

@@ -109,13 +109,15 @@ setup_tool() {
 # Runs the tool from the folder in $from (its own unless set) by its full path, answers one
 # dialog per action, checks that no further dialog appears, and compares what was shown,
 # stdout, stderr (a pattern: '?*' stands for the system's text) and the exit code. $how
-# says how it is started: plainly, on a window station nobody sees, or with no display.
+# says how it is started: plainly, on a window station nobody sees, with no display, or on a
+# terminal (Wine gives a console only there; what the tool writes then stays on it).
 from= how=plain
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
     hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
     no-display) timeout 600 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
+    terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
   esac
 }
 run_case() {
@@ -219,21 +221,17 @@ TABLE
 from=
 
 # Ctrl+C in the console while an installer runs: the installer's interpreter gets it, the
-# tool goes on with the next question. Run on a terminal, as Wine gives a console only there.
+# tool goes on with the next question.
 devices "$G" "$T"
 setup_tool installQuennaCarver
 printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
   >"$tool/installGantryScanner.bat"
 ran=() not_ran=(installQuennaCarver)
-(cd "$tool" && timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" >"$work/transcript"; echo $? >"$work/rc") &
-pid=$!
-seen=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes 2>/dev/null | tr -d '\r')$'\n'
-seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no 2>/dev/null | tr -d '\r')
-wait "$pid"
-[ "$seen" = "$(dialog "Gantry Surface Scanner")"$'\n'"$(dialog "Tarvex Carving Machine")" ] &&
-  [ -e "$tool/installGantryScanner.started" ] && [ "$(cat "$work/rc")" = 0 ]
-report "Ctrl+C during an installer reaches the installer, not the tool" \
-  "$([ $? -eq 0 ] || printf '  exit %s, dialogs:\n%s\n  transcript: %s' "$(cat "$work/rc")" "$seen" "$(cat -A "$work/transcript")")"
+how=terminal
+run_case "Ctrl+C during an installer reaches the installer, not the tool" "" \
+  "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine" "|marker=present")" "" -- yes no:installGantryScanner.started
+how=plain
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind.
