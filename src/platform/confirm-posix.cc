@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +13,21 @@
 
 namespace {
 
+// Waits for room when the output is non-blocking: on a terminal, standard input and error
+// often share one open file, so whoever set the input so set the question's output too.
 void WriteAll(int fd, const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody reads the prompt; the answer still decides
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready = {fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return;  // nobody reads the prompt; the answer still decides
   }
 }
 
@@ -70,17 +81,45 @@ Line ReadAnswer(int in) {
   return Line::kEnd;  // an unfinished line is no answer
 }
 
+// The terminal the answer is typed on, when standard error does not show the question there
+// (2>log, 2>&-, a pipe): the controlling terminal, as other tools that ask do. -1 when the
+// input is no terminal or standard error is that same terminal.
+int TerminalCopy() {
+  struct stat input, error;
+  if (!isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &input) != 0) return -1;
+  if (fstat(STDERR_FILENO, &error) == 0 && S_ISCHR(error.st_mode) && error.st_rdev == input.st_rdev) return -1;
+  int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  struct stat seen;
+  if (tty >= 0 && (fstat(tty, &seen) != 0 || seen.st_rdev != input.st_rdev)) {
+    close(tty);
+    tty = -1;
+  }
+  // Not the controlling terminal: the input's own descriptor, written when it is open so.
+  if (tty < 0) return STDIN_FILENO;
+  // A closed standard output or error must stay closed, not become this terminal.
+  if (tty <= STDERR_FILENO) {
+    const int high = fcntl(tty, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(tty);
+    tty = high;
+  }
+  return tty;
+}
+
 }  // namespace
 
-int AskYesNo(TerminalInput& in, int out, const char* prompt) {
+int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
   const std::string question = std::string("Confirm: ") + prompt + " [Y/n] ";
+  auto show = [out, copy](const std::string& text) {
+    WriteAll(out, text);
+    if (copy >= 0) WriteAll(copy, text);
+  };
   for (;;) {
     if (in.ended) {
       // Declined without reading; the newline keeps the next output off this line.
-      WriteAll(out, question + "\n");
+      show(question + "\n");
       return kModalCancel;
     }
-    WriteAll(out, question);
+    show(question);
     switch (ReadAnswer(in.fd)) {
       case Line::kYes:
         return kModalYes;
@@ -88,7 +127,7 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt) {
         return kModalNo;
       case Line::kEnd:
         in.ended = true;
-        WriteAll(out, "\n");
+        show("\n");
         return kModalCancel;
       case Line::kOther:
         break;
@@ -96,9 +135,11 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt) {
   }
 }
 
-// Standard output is kept for the error line, so the question goes to stderr. A terminal
-// question is always asked: one nobody reads still takes its answer from the input.
+// Standard output is kept for the error line, so the question goes to stderr, and to the
+// terminal the answer comes from when stderr goes elsewhere: nobody answers unseen. A
+// terminal question is always asked: one nobody reads still takes its answer from the input.
 int ConfirmYesNo(const char* prompt, std::string*) {
   static TerminalInput input = {STDIN_FILENO, false};
-  return AskYesNo(input, STDERR_FILENO, prompt);
+  static const int copy = TerminalCopy();
+  return AskYesNo(input, STDERR_FILENO, prompt, copy);
 }

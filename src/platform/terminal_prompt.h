@@ -9,4 +9,5 @@ struct TerminalInput {
   bool ended;
 };
 
-int AskYesNo(TerminalInput& in, int out, const char* prompt);
+// Asks on `out`, and as well on `copy` unless it is -1 (the terminal, when `out` is not it).
+int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy = -1);
