@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -117,6 +118,21 @@ TEST_F(ProcessTest, AFolderOfTheSameNameIsPassedOver) {
   setenv("PATH", (bin_ + ":" + later + ":/usr/bin:/bin").c_str(), 1);
   EXPECT_TRUE(RunAndWait("installTwice.bat"));
   EXPECT_TRUE(Exists("ran"));
+}
+
+TEST_F(ProcessTest, AnInstallerThatMakesAPipedInputNonBlockingHasItPutBack) {
+  // Answers from a pipe: whoever reads it after the tool must find it as it was.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  Script(bin_ + "/installNonBlocking.bat", std::string("#!/bin/sh\nexec '") + TTY_TAMPER + "' nonblock\n", 0755);
+  const bool ran = RunAndWait("installNonBlocking.bat");
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  dup2(saved, STDIN_FILENO);
+  for (int fd : {saved, ends[0], ends[1]}) close(fd);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
 }
 
 }  // namespace

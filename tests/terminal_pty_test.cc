@@ -1,10 +1,12 @@
 // The question and the installers on a real pseudo-terminal, where Ctrl-C, Ctrl-D and an
 // installer that changes the terminal's mode behave as they do for a user; pipes cannot
 // show any of this.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -24,15 +26,24 @@ class TerminalTest : public testing::Test {
     WriteFile(folder_ / name, "#!/bin/sh\n" + body, 0755);
   }
 
-  // In the child: runs the installers, then asks the questions, and prints the answers.
-  std::function<int()> Run(std::vector<std::string> installers, std::vector<std::string> questions) {
+  // An installer that leaves the terminal or the input changed (see tty_tamper.cc).
+  void Tamper(const std::string& name, const std::string& what) {
+    Script(name, std::string("exec '") + TTY_TAMPER + "' " + what + "\n");
+  }
+
+  // In the child: runs `setup`, then the installers, then asks the questions, and prints
+  // the answers and whether the input was left non-blocking.
+  std::function<int()> Run(
+      std::vector<std::string> installers, std::vector<std::string> questions, std::function<void()> setup = [] {}) {
     const std::string path = folder_.path().string() + ":/usr/bin:/bin";
     return [=] {
       setenv("PATH", path.c_str(), 1);
+      setup();
       for (const std::string& installer : installers) RunAndWait(installer.c_str());
       std::string results = "results:";
       for (const std::string& question : questions)
         results += std::to_string(ConfirmYesNo(question.c_str(), nullptr)) + ",";
+      results += (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) ? " input:non-blocking" : " input:blocking";
       std::printf("%s\n", results.c_str());
       return 0;
     };
@@ -87,6 +98,104 @@ TEST_F(TerminalTest, CtrlCDuringAnInstallerReachesOnlyTheInstallerAndAtAQuestion
   tool.Type("\x03");
   const int status = tool.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << ": " << tool.transcript();
+}
+
+TEST_F(TerminalTest, TheQuestionReachesTheTerminalWhenStandardErrorGoesElsewhere) {
+  const std::string log = folder_ / "log";
+  const struct {
+    const char* name;
+    std::function<void()> setup;
+    std::string logged;
+  } cases[] = {
+      {"stderr to a file", [log] { dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2); }, Prompt("Shown?")},
+      {"stderr closed", [] { close(2); }, ""},
+      {"stderr to a pipe nobody reads",
+       [] {
+         int ends[2];
+         if (pipe(ends) == 0) dup2(ends[1], 2);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(log, "");
+    PtySession tool(Run({}, {"Shown?"}, c.setup));
+    ASSERT_TRUE(tool.WaitFor(Prompt("Shown?"))) << tool.transcript();
+    tool.Type("n\r");
+    EXPECT_TRUE(tool.WaitFor("results:7,")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+    // Once on the terminal: standard error is not the terminal, so it was not shown there twice.
+    EXPECT_EQ(tool.transcript().find(Prompt("Shown?")), tool.transcript().rfind(Prompt("Shown?")));
+    EXPECT_EQ(ReadFile(log), c.logged) << "the log keeps its copy";
+  }
+}
+
+TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
+  Script("installWait.bat", "echo please wait\nsleep 1\n");
+  PtySession tool(Run({"installWait.bat"}, {"Next?"}));
+  ASSERT_TRUE(tool.WaitFor("please wait")) << tool.transcript();
+  tool.Type("\r");  // an Enter meant for the installer, which does not read it
+  ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+  tool.Type("n\r");
+  EXPECT_TRUE(tool.WaitFor("results:7,")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(TerminalTest, AnInstallerThatTakesTheForegroundGivesItBack) {
+  Tamper("installForeground.bat", "foreground");
+  PtySession tool(Run({"installForeground.bat"}, {"After?"}));
+  ASSERT_TRUE(tool.WaitFor("tampered: foreground")) << tool.transcript();
+  ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
+  tool.Type("y\r");
+  // Left in the background, the question would be declined unread.
+  EXPECT_TRUE(tool.WaitFor("results:6,")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(TerminalTest, AnInstallerThatMakesTheInputNonBlockingHasItPutBack) {
+  Tamper("installNonBlocking.bat", "nonblock");
+  PtySession tool(Run({"installNonBlocking.bat"}, {"After?"}));
+  ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
+  tool.Type("y\r");
+  EXPECT_TRUE(tool.WaitFor("results:6, input:blocking")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlockingOutput) {
+  // Standard input, output and error share one open terminal; the tool did not make it so.
+  const std::string question = std::string(256 * 1024, 'q') + "?";
+  PtySession tool(Run({}, {question}, [] { fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK); }));
+  ASSERT_TRUE(tool.WaitFor(Prompt(question))) << tool.transcript().size() << " bytes shown";
+  tool.Type("y\r");
+  EXPECT_TRUE(tool.WaitFor("results:6, input:non-blocking")) << "and the flag is left as it was";
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(TerminalTest, PuttingTheTerminalBackFromTheBackgroundDoesNotStopTheTool) {
+  Tamper("installRaw.bat", "raw");
+  const std::string path = folder_.path().string() + ":/usr/bin:/bin";
+  // The tool runs in a process group of its own that is not the terminal's foreground.
+  PtySession session([path] {
+    setenv("PATH", path.c_str(), 1);
+    const pid_t tool = fork();
+    if (tool == 0) {
+      setpgid(0, 0);
+      RunAndWait("installRaw.bat");
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(tool, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      std::printf("tool stopped by signal %d\n", WSTOPSIG(status));
+      kill(tool, SIGKILL);
+      waitpid(tool, &status, 0);
+      return 1;
+    }
+    std::printf("tool ended\n");
+    return 0;
+  });
+  EXPECT_TRUE(session.WaitFor("tool ended")) << session.transcript();
+  EXPECT_EQ(session.Wait(), 0);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -16,11 +18,15 @@
 
 extern char** environ;
 
+// What an installer may change in the tool's terminal and input, saved before it starts and
+// put back once it has ended.
 struct Process {
   pid_t pid;
-  struct sigaction interrupt, quit;  // the tool's own, back once the installer has ended
-  bool has_terminal;
-  termios terminal;
+  struct sigaction interrupt, quit;  // the tool's own handling
+  bool has_terminal;                 // standard input is a terminal
+  termios terminal;                  // its mode
+  bool foreground;                   // the tool's group was the terminal's foreground
+  int input_flags;                   // standard input's file status flags, -1 if unknown
 };
 
 namespace {
@@ -41,26 +47,31 @@ std::string ReadLink(const char* path) {
   }
 }
 
-std::string WorkingFolder() {
-  for (std::size_t size = 256;; size *= 2) {
-    std::string path(size, '\0');
-    if (getcwd(&path[0], size) != nullptr) return path.c_str();
-    if (errno != ERANGE) return std::string();
+// Follows the symbolic links from `path` as exec did, each relative target taken from its
+// link's folder. A relative path stays relative: the tool never leaves its working folder,
+// whose absolute path may be too long to use.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::string target = ReadLink(path.c_str());
+    if (target.empty()) break;  // not a link: the file itself
+    const std::size_t slash = path.rfind('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
   }
+  return path;
 }
 
-// The folder of this executable, "/" included. /proc may be missing (a chroot, a
-// container), so the path the kernel was asked to run is the fallback.
-std::string OwnFolder() {
+// The folder of this executable's file (links followed), "/" included. /proc may be missing
+// (a chroot, a container) or give a path too long to use; then the path the kernel was asked
+// to run is followed instead, which names the same file.
+std::string OwnFolder(const std::string& name) {
   std::string exe = ReadLink("/proc/self/exe");
-  if (exe.empty() || exe[0] != '/') {
+  if (exe.empty() || exe[0] != '/' || exe.size() + 1 + name.size() >= PATH_MAX) {
     const char* run = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     if (run == nullptr || *run == '\0') return std::string();
-    // Relative to the working folder the tool started in, which it has not left.
-    exe = run[0] == '/' ? std::string(run) : Join(WorkingFolder(), run);
-    if (exe[0] != '/') return std::string();
+    exe = FollowLinks(run);
   }
   const std::size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
@@ -72,7 +83,7 @@ bool IsRegularFile(const std::string& path) {
 // The tool's own folder, then the absolute folders of PATH. Never the working
 // folder: as root, a script planted there must not run in an installer's place.
 std::string FindCommand(const std::string& name) {
-  const std::string own = OwnFolder();
+  const std::string own = OwnFolder(name);
   if (!own.empty() && IsRegularFile(Join(own, name))) return Join(own, name);
   const char* path = std::getenv("PATH");
   for (const char* p = path ? path : ""; *p != '\0';) {
@@ -95,16 +106,59 @@ int Spawn(pid_t* pid, const char* program, const char* argv0, const char* argv1,
   if (!g_pipe_ignored_at_start) sigaddset(&defaults, SIGPIPE);
   if (!WasIgnored(parent.interrupt)) sigaddset(&defaults, SIGINT);
   if (!WasIgnored(parent.quit)) sigaddset(&defaults, SIGQUIT);
-  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  if (sigprocmask(SIG_SETMASK, nullptr, &mask) != 0) return errno;
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &mask);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int result = posix_spawnattr_init(&attributes);
+  if (result != 0) return result;
+  result = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &mask);
+  if (result == 0) result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(argv0), const_cast<char*>(argv1), nullptr};
-  const int result = posix_spawn(pid, program, nullptr, &attributes, argv, environ);
+  if (result == 0) result = posix_spawn(pid, program, nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   return result;
+}
+
+// As shells decide before they run a file as a script: text has no NUL byte before its
+// first newline. A binary for another machine must not have its text lines run.
+bool LooksLikeText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  char head[256];
+  ssize_t n;
+  do n = read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  close(fd);
+  if (n < 0) return false;
+  const void* newline = std::memchr(head, '\n', static_cast<std::size_t>(n));
+  const std::size_t line = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - head) : n;
+  return std::memchr(head, '\0', line) == nullptr;
+}
+
+bool SameMode(const termios& a, const termios& b) {
+  // Field by field: the structure's padding is never written and may differ.
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Puts back what the installer may have changed on the terminal. SIGTTOU is held meanwhile:
+// a tool left in the background would otherwise be stopped by these very calls.
+void RestoreTerminal(const Process& process) {
+  sigset_t hold, old;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  // An installer that made its own group the foreground left the tool in the background,
+  // where every later question would go unread; a shell takes it back after a job too.
+  if (process.foreground && tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
+  termios now;
+  if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, process.terminal)) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &process.terminal);
+  }
+  // Keys typed while the installer ran were meant for it: none answers the next question.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void RestoreSignals(const Process& process) {
@@ -131,19 +185,30 @@ Process* StartProcess(const char* commandLine, int* error) {
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};
-  // An installer may leave the terminal raw or without echo; the next question needs it back.
+  // An installer may leave the terminal raw, in the background, or the input non-blocking;
+  // the next question and whoever reads the input after the tool need them back.
   process->has_terminal = tcgetattr(STDIN_FILENO, &process->terminal) == 0;
+  process->foreground = process->has_terminal && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  process->input_flags = fcntl(STDIN_FILENO, F_GETFL);
   // As system(3) does: Ctrl-C and Ctrl-\ while the installer runs are for the installer.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &process->interrupt);
-  sigaction(SIGQUIT, &ignore, &process->quit);
-
-  int result = ENOEXEC;
-  if (access(path.c_str(), X_OK) == 0) result = Spawn(&process->pid, path.c_str(), commandLine, nullptr, *process);
-  // Scripts without execute permission or without a #! line run as shell scripts.
-  if (result == ENOEXEC) result = Spawn(&process->pid, "/bin/sh", "sh", path.c_str(), *process);
+  int result = 0;
+  if (sigaction(SIGINT, &ignore, &process->interrupt) != 0 || sigaction(SIGQUIT, &ignore, &process->quit) != 0) {
+    result = errno;
+  }
+  // Scripts without execute permission or without a #! line run as shell scripts; a binary
+  // the kernel refuses does not.
+  const bool executable = access(path.c_str(), X_OK) == 0;
+  if (result == 0) result = executable ? Spawn(&process->pid, path.c_str(), commandLine, nullptr, *process) : ENOEXEC;
+  if (result == ENOEXEC) {
+    if (LooksLikeText(path)) {
+      result = Spawn(&process->pid, "/bin/sh", "sh", path.c_str(), *process);
+    } else if (!executable) {
+      result = EACCES;
+    }
+  }
   if (result != 0) {
     RestoreSignals(*process);
     delete process;
@@ -157,10 +222,11 @@ void WaitForProcess(Process* process) {
   int status = 0;
   while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
   }
-  termios now;
-  if (process->has_terminal && tcgetattr(STDIN_FILENO, &now) == 0 &&
-      std::memcmp(&now, &process->terminal, sizeof now) != 0) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &process->terminal);
+  if (process->has_terminal) RestoreTerminal(*process);
+  // Whoever reads the input after the tool must find it as the tool found it.
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (process->input_flags != -1 && flags != -1 && flags != process->input_flags) {
+    fcntl(STDIN_FILENO, F_SETFL, process->input_flags);
   }
   RestoreSignals(*process);
 }

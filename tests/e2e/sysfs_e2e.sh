@@ -211,6 +211,46 @@ rm -f "$tool/gantry-ran"
 [ -e "$tool/gantry-ran" ]
 report "no /proc, started by a relative path: the script beside the tool runs" "$([ $? -eq 0 ] || cat "$root/out")"
 
+# Started through a symlink in another folder, with a same-named script beside the link: the
+# folder is the tool's own, whether /proc tells it or the path the tool was started by.
+mkdir -p "$root/links"
+ln -s ../tool/usboffer "$root/links/usboffer"
+printf '#!/bin/sh\ntouch "$(dirname "$0")/planted-ran"\n' >"$root/links/installGantryScanner.bat"
+chmod 755 "$root/links/installGantryScanner.bat"
+for proc in shown hidden; do
+  rm -f "$tool/gantry-ran" "$root/links/planted-ran"
+  hide=true
+  [ "$proc" = hidden ] && hide='mount -t tmpfs tmpfs /proc'
+  (cd "$root" && unshare --mount --propagation private sh -c \
+    "$hide && printf 'y\nn\nn\nn\n' | links/usboffer" >"$root/out" 2>&1)
+  [ -e "$tool/gantry-ran" ] && [ ! -e "$root/links/planted-ran" ]
+  report "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" \
+    "$([ $? -eq 0 ] || echo "  $(cat "$root/out"); $(ls "$tool" "$root/links")")"
+done
+
+# A folder whose path is longer than PATH_MAX: reached relative to the working folder, so a
+# same-named script on PATH does not run in place of the one beside the tool.
+printf '#!/bin/sh\necho "the script on PATH ran" >&2\n' >"$pathbin/installGantryScanner.bat"
+chmod 755 "$pathbin/installGantryScanner.bat"
+segment=$(printf 'd%.0s' $(seq 200))
+out=$(cd "$root" && for _ in $(seq 25); do mkdir "$segment" && cd "$segment" || exit 1; done &&
+  cp "$tool/usboffer" "$tool/installGantryScanner.bat" . &&
+  printf 'y\nn\nn\nn\n' | PATH="$pathbin:/usr/bin:/bin" ./usboffer 2>&1 && ls)
+[[ $out == *gantry-ran* && $out != *"on PATH ran"* ]]
+report "a folder deeper than PATH_MAX: the script beside the tool runs" "$([ $? -eq 0 ] || echo "  $out")"
+rm -f "$pathbin/installGantryScanner.bat"
+
+# A binary for another machine is refused by the kernel; its text lines must not run as a
+# shell script. An ELF header (machine 0x1234), then a shell line.
+{
+  printf '\177ELF\002\001\001\000\000\000\000\000\000\000\000\000\002\000\064\022\001\000\000\000'
+  printf '\ntouch "$(dirname "$0")/foreign-ran"\n'
+} >"$tool/installGantryScanner.bat"
+chmod 755 "$tool/installGantryScanner.bat"
+out=$(cd "$work" && printf 'y\nn\nn\nn\n' | "$tool/usboffer" 2>&1)
+[ ! -e "$tool/foreign-ran" ] && [[ $out == *"Could not start installGantryScanner.bat, error 8 (Exec format error)"* ]]
+report "a binary for another machine: error 8, and no line of it runs" "$([ $? -eq 0 ] || echo "  $out")"
+
 # The tool at / of a chroot without /proc, with its scripts beside it.
 jail=$root/jail
 mkdir -p "$jail/sys/bus" "$jail/sys/devices" "$jail/tmp"

@@ -1,0 +1,37 @@
+// An installer that leaves the terminal or its input changed, as careless ones do, for the
+// tests of what the tool puts back. Usage: tty_tamper foreground|nonblock|raw
+//   foreground  makes its own process group the terminal's foreground
+//   nonblock    sets O_NONBLOCK on standard input
+//   raw         puts the terminal into raw mode
+// SIGTTOU is blocked so that it is not stopped for changing a terminal it does not own.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  sigset_t hold;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &hold, nullptr);
+  const char* what = argc > 1 ? argv[1] : "";
+  if (std::strcmp(what, "foreground") == 0) {
+    if (setpgid(0, 0) != 0 || tcsetpgrp(STDIN_FILENO, getpgrp()) != 0) return 1;
+  } else if (std::strcmp(what, "nonblock") == 0) {
+    const int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags < 0 || fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return 1;
+  } else if (std::strcmp(what, "raw") == 0) {
+    termios mode;
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return 1;
+    cfmakeraw(&mode);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return 1;
+  } else {
+    std::fprintf(stderr, "usage: tty_tamper foreground|nonblock|raw\n");
+    return 2;
+  }
+  std::printf("tampered: %s\n", what);
+  return 0;
+}
