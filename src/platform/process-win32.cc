@@ -77,19 +77,7 @@ std::string CommandInterpreter() {
   return SystemFolder() + "\\cmd.exe";
 }
 
-// A handler, unlike ignoring with a null one, is not inherited by the installer.
-BOOL WINAPI SwallowInterrupts(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
-bool g_holding = false;
-
 }  // namespace
-
-void HoldInterruptsForInstaller() {
-  if (!g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, TRUE) != FALSE;
-}
-
-void ReleaseInterrupts() {
-  if (g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, FALSE) == FALSE;
-}
 
 void IgnoreBrokenPipes() {}  // a write to a closed pipe only fails on Windows
 
