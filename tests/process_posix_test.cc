@@ -74,7 +74,7 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
 }
 
 TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
-  IgnoreBrokenPipes();
+  PrepareProcess();
   // The installer records which signals it was started with ignored, then interrupts the
   // tool (this test) as a Ctrl-C to the whole terminal would.
   Script(

@@ -163,7 +163,7 @@ TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
 }
 
 TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
-  IgnoreBrokenPipes();
+  PrepareProcess();
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);

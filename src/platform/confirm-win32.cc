@@ -70,16 +70,49 @@ struct Question {
   HFONT font;
 };
 
-// Sizes the dialog to its text in the system's message font and centres it.
-void Layout(HWND dialog, Question* question) {
-  NONCLIENTMETRICSA metrics;
+// A user32 call that older Windows lack, looked up once; null where it is missing.
+template <typename Call>
+Call User32(const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The DPI of the monitor the dialog is on (Windows 10 1607 on), else the system's.
+UINT DialogDpi(HWND dialog) {
+  static const auto get_dpi = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (get_dpi != nullptr) {
+    if (const UINT dpi = get_dpi(dialog)) return dpi;
+  }
+  HDC dc = GetDC(dialog);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(dialog, dc);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// The message font and icon size for that DPI, so that the dialog is drawn for its monitor.
+void MetricsForDpi(UINT dpi, NONCLIENTMETRICSW& metrics, int& icon_width, int& icon_height) {
+  static const auto parameters = User32<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
+  static const auto system_metric = User32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
   ZeroMemory(&metrics, sizeof metrics);
   metrics.cbSize = sizeof metrics;
-  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  question->font = CreateFontIndirectA(&metrics.lfMessageFont);
+  if (parameters == nullptr || !parameters(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  }
+  icon_width = system_metric ? system_metric(SM_CXICON, dpi) : GetSystemMetrics(SM_CXICON);
+  icon_height = system_metric ? system_metric(SM_CYICON, dpi) : GetSystemMetrics(SM_CYICON);
+}
+
+// Sizes the dialog to its text in the system's message font at the monitor's DPI and centres
+// it, or, when it was moved to a monitor of another DPI, puts it where Windows suggests.
+void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
+  NONCLIENTMETRICSW metrics;
+  int icon_width = 0, icon_height = 0;
+  MetricsForDpi(DialogDpi(dialog), metrics, icon_width, icon_height);
+  HFONT old = question->font;
+  question->font = CreateFontIndirectW(&metrics.lfMessageFont);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(question->font), FALSE);
   }
+  if (old) DeleteObject(old);
   SetDlgItemTextA(dialog, kTextId, question->prompt);
   SendDlgItemMessageA(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_QUESTION)), 0);
 
@@ -109,8 +142,6 @@ void Layout(HWND dialog, Question* question) {
   auto dx = [unit_x](int n) { return MulDiv(n, unit_x, 4); };
   auto dy = [unit_y](int n) { return MulDiv(n, unit_y, 8); };
   const int margin = dx(8);
-  const int icon_width = GetSystemMetrics(SM_CXICON);
-  const int icon_height = GetSystemMetrics(SM_CYICON);
   const int text_width = text.right - text.left;
   const int text_height = text.bottom - text.top;
   const int button_width = dx(50);
@@ -134,6 +165,11 @@ void Layout(HWND dialog, Question* question) {
                      static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
+  if (suggested) {
+    SetWindowPos(dialog, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(dialog, nullptr, TRUE);
+    return;
+  }
   SetWindowPos(dialog, HWND_TOP, work.left + (screen_width - width) / 2,
                work.top + (work.bottom - work.top - height) / 2, width, height, 0);
   SendMessageA(dialog, DM_SETDEFID, IDYES, 0);
@@ -148,9 +184,14 @@ void Layout(HWND dialog, Question* question) {
 INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Layout(dialog, reinterpret_cast<Question*>(lparam));
       ReleaseInterrupts();  // at a question, Ctrl+C ends the tool again
       return TRUE;          // focus on the first tab stop: Yes
+    case WM_DPICHANGED:     // moved to a monitor of another DPI
+      Layout(dialog, reinterpret_cast<Question*>(GetWindowLongPtrA(dialog, DWLP_USER)),
+             reinterpret_cast<const RECT*>(lparam));
+      return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case IDYES:
@@ -183,6 +224,7 @@ bool DesktopVisible() {
 
 int ConfirmYesNo(const char* prompt, std::string* notShown) {
   if (!DesktopVisible()) {
+    ReleaseInterrupts();  // no question comes to end the hold
     *notShown = "no desktop is visible to this process";
     return kModalCancel;
   }
@@ -196,6 +238,7 @@ int ConfirmYesNo(const char* prompt, std::string* notShown) {
   const DWORD error = GetLastError();
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
+    ReleaseInterrupts();
     *notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
     return kModalCancel;
   }

@@ -168,7 +168,7 @@ void RestoreSignals(const Process& process) {
 
 }  // namespace
 
-void IgnoreBrokenPipes() {
+void PrepareProcess() {
   struct sigaction ignore = {}, old = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -1,12 +1,13 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/interrupts-win32.h"
 #include "platform/process.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA is 68 bytes on Win32");
+static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68, "STARTUPINFOW is 68 bytes on Win32");
 
 struct Process {
   PROCESS_INFORMATION info;
@@ -14,101 +15,192 @@ struct Process {
 
 namespace {
 
-// Calls `get(buffer, size)`, a Win32 call that returns the length it wrote or the size it
-// needs, with a buffer that grows until the whole text fits. Empty on failure.
+// The child's environment variable that carries a batch script's path to the interpreter.
+constexpr wchar_t kScriptVariable[] = L"USBOFFER_SCRIPT";
+
+// Calls `get(buffer, size)`, a wide Win32 call that returns the length it wrote or the size it
+// needs, with a buffer that grows until the whole text fits. Empty on failure, with the
+// call's own error in GetLastError().
 template <typename Get>
-std::string Grown(Get get) {
-  std::vector<char> buffer(MAX_PATH);
+std::wstring Grown(Get get) {
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length = get(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::string();
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length == 0) return std::wstring();
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(buffer.size() * 2 > length + 1 ? buffer.size() * 2 : length + 1);
   }
 }
 
-std::string ExeFolder() {
-  const std::string exe = Grown([](char* b, DWORD n) { return GetModuleFileNameA(nullptr, b, n); });
-  const std::size_t slash = exe.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+// The table's names are ANSI text; every path is handled wide, so that a folder named in any
+// script, or longer than MAX_PATH, is the folder the file calls see.
+std::wstring Widen(const char* text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size);
+  wide.resize(static_cast<std::size_t>(size - 1));
+  return wide;
 }
 
-std::string SystemFolder() {
-  return Grown([](char* b, DWORD n) { return GetSystemDirectoryA(b, n); });
+bool IsAbsolute(const std::wstring& path) {
+  const bool drive = path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+  return drive || (path.size() > 1 && path[0] == L'\\' && path[1] == L'\\');
 }
 
-// The documented order for a command without a path, walked here so that the file found
-// is the file run: the exe's folder, the working folder, the system folder, the Windows
-// folder, then the folders of PATH.
-std::string FindCommand(const char* name) {
-  std::vector<std::string> folders = {
-      ExeFolder(),
-      Grown([](char* b, DWORD n) { return GetCurrentDirectoryA(n, b); }),
-      SystemFolder(),
-      Grown([](char* b, DWORD n) { return GetWindowsDirectoryA(b, n); }),
-  };
-  const std::string path = Grown([](char* b, DWORD n) { return GetEnvironmentVariableA("PATH", b, n); });
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) folders.push_back(path.substr(start, end - start));
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+  const wchar_t last = folder.empty() ? L'\\' : folder.back();
+  return last == L'\\' || last == L'/' ? folder + name : folder + L"\\" + name;
+}
+
+// File calls take a path beyond MAX_PATH only with the \\?\ prefix, and that only on a full
+// path with backslashes.
+std::wstring Extended(const std::wstring& path) {
+  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  const std::wstring full = Grown([&](wchar_t* b, DWORD n) { return GetFullPathNameW(path.c_str(), n, b, nullptr); });
+  if (full.empty()) return path;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The interpreter runs no script whose path passes MAX_PATH; the same file's short (8.3) path
+// is shorter, where the volume keeps short names.
+std::wstring ForInterpreter(const std::wstring& path) {
+  if (path.size() < MAX_PATH) return path;
+  std::wstring shorter = Grown([&](wchar_t* b, DWORD n) { return GetShortPathNameW(Extended(path).c_str(), b, n); });
+  if (shorter.compare(0, 4, L"\\\\?\\") == 0 && shorter.size() - 4 < MAX_PATH) shorter = shorter.substr(4);
+  return shorter.empty() || shorter.size() >= MAX_PATH ? path : shorter;
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(Extended(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring SystemFolder() {
+  return Grown([](wchar_t* b, DWORD n) { return GetSystemDirectoryW(b, n); });
+}
+
+// The folders a bare command name is looked up in: the exe's folder, the system folder, the
+// Windows folder, then the absolute folders of PATH. Never the working folder, as Windows does
+// with NoDefaultCurrentDirectoryInExePath: run elevated from a download folder, a script
+// planted there must not run in an installer's place. 0, or the error that kept the exe's
+// own folder from being read: then nothing runs rather than a script from another folder.
+DWORD SearchFolders(std::vector<std::wstring>* folders) {
+  const std::wstring exe = Grown([](wchar_t* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); });
+  const std::size_t slash = exe.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return exe.empty() ? GetLastError() : ERROR_BAD_PATHNAME;
+  folders->push_back(exe.substr(0, slash));
+  folders->push_back(SystemFolder());
+  folders->push_back(Grown([](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); }));
+  const std::wstring path = Grown([](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(L"PATH", b, n); });
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring folder = path.substr(start, end - start);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+    if (IsAbsolute(folder)) folders->push_back(folder);
     start = end + 1;
   }
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    const std::string found =
-        Grown([&](char* b, DWORD n) { return SearchPathA(folder.c_str(), name, nullptr, n, b, nullptr); });
-    if (!found.empty() && !(GetFileAttributesA(found.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) return found;
+  return 0;
+}
+
+bool IsBatchScript(const std::wstring& path) {
+  const std::size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos) return false;
+  const std::wstring extension = path.substr(dot);
+  return lstrcmpiW(extension.c_str(), L".bat") == 0 || lstrcmpiW(extension.c_str(), L".cmd") == 0;
+}
+
+// The command interpreter by its full path, so that no cmd.exe in the working folder runs; a
+// ComSpec that names no file must not be blamed on the script.
+std::wstring CommandInterpreter() {
+  const std::wstring comspec = Grown([](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(L"ComSpec", b, n); });
+  if (IsAbsolute(comspec) && IsFile(comspec)) return comspec;
+  return Join(SystemFolder(), L"cmd.exe");
+}
+
+// Sets a variable of this process for as long as it lives, then puts back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    SetLastError(0);
+    old_ = Grown([name](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(name, b, n); });
+    had_ = !old_.empty() || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    SetEnvironmentVariableW(name_, value.c_str());
   }
-  return std::string();
-}
+  ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-bool IsBatchScript(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos) return false;
-  const std::string extension = path.substr(dot);
-  return lstrcmpiA(extension.c_str(), ".bat") == 0 || lstrcmpiA(extension.c_str(), ".cmd") == 0;
-}
-
-// The command interpreter by its full path, so that no cmd.exe in the working folder runs.
-std::string CommandInterpreter() {
-  const std::string comspec = Grown([](char* b, DWORD n) { return GetEnvironmentVariableA("ComSpec", b, n); });
-  if (comspec.size() > 2 && comspec[1] == ':' && (comspec[2] == '\\' || comspec[2] == '/')) return comspec;
-  return SystemFolder() + "\\cmd.exe";
-}
+ private:
+  const wchar_t* name_;
+  std::wstring old_;
+  bool had_;
+};
 
 }  // namespace
 
-void IgnoreBrokenPipes() {}  // a write to a closed pipe only fails on Windows
+void PrepareProcess() {
+  // DLLs loaded late by name (for the themed dialog, for the Setup API) would be looked for in
+  // the exe's folder first, where a download folder lets anyone plant one: the system folder
+  // only. Looked up, so that the exe still starts on a Windows 7 without the call.
+  using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+  const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  const auto set_default = reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void*>(found));
+  if (set_default == nullptr || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
+}
 
 Process* StartProcess(const char* commandLine, int* error) {
-  const std::string path = FindCommand(commandLine);
+  std::vector<std::wstring> folders;
+  const DWORD unreadable = SearchFolders(&folders);
+  if (unreadable != 0) {
+    *error = static_cast<int>(unreadable);
+    return nullptr;
+  }
+  const std::wstring name = Widen(commandLine);
+  std::wstring path;
+  for (const std::wstring& folder : folders) {
+    if (!folder.empty() && IsFile(Join(folder, name))) {
+      path = Join(folder, name);
+      break;
+    }
+  }
   if (path.empty()) {
     *error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
   // A batch script runs in the interpreter, told exactly which file to run: given the bare
-  // name, it would look it up again in the working folder. "/c" takes the outer quotes off.
-  std::string application = path, line = "\"" + path + "\"";
+  // name, it would look it up again in the working folder. The interpreter expands %NAME% in
+  // its command line, quoted or not, but only once: the path, which may hold a '%', reaches it
+  // as the value of a variable. "/c" takes the outer quotes off.
+  std::wstring application = path, line = L"\"" + path + L"\"";
+  std::optional<ScopedVariable> script;
   if (IsBatchScript(path)) {
     application = CommandInterpreter();
-    line = "cmd.exe /c \"\"" + path + "\"\"";
+    line = std::wstring(L"cmd.exe /c \"\"%") + kScriptVariable + L"%\"\"";
+    script.emplace(kScriptVariable, ForInterpreter(path));
   }
-  STARTUPINFOA startup;
+  STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
   HoldInterruptsForInstaller();
-  // CreateProcessA may write into the command line.
-  if (!CreateProcessA(application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  // CreateProcessW may write into the command line.
+  if (!CreateProcessW(application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     *error = static_cast<int>(GetLastError());
+    ReleaseInterrupts();  // no installer: Ctrl+C ends the tool again
     return nullptr;
   }
   return new Process{info};
 }
 
-void WaitForProcess(Process* process) { WaitForSingleObject(process->info.hProcess, INFINITE); }
+void WaitForProcess(Process* process) {
+  WaitForSingleObject(process->info.hProcess, INFINITE);
+  ReleaseInterrupts();
+}
 
 void CloseProcess(Process* process) {
   CloseHandle(process->info.hProcess);

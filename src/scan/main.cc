@@ -4,8 +4,9 @@
 // No options: the command line and environment change nothing, and every run
 // ends with exit code 0, even after an error line.
 int main() {
-  // A log pipeline that dies must not end the run: the answers still decide.
-  IgnoreBrokenPipes();
+  // Before anything else: no DLL planted beside the exe loads, and a log pipeline that dies
+  // does not end the run (the answers still decide).
+  PrepareProcess();
   ScanUsbDevices();
   return 0;
 }

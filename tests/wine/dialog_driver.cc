@@ -5,17 +5,24 @@
 //                                         and wait until it is gone; with MARKER,
 //                                         also print whether that file existed
 //                                         when the dialog appeared
+//   dialog_driver measure                 wait for the dialog, print the sizes of it and of
+//                                         its Yes button in pixels, and answer it with Enter
 //   dialog_driver none MILLISECONDS       print whether any dialog appeared meanwhile
 //   dialog_driver sleep MILLISECONDS      a pause for installer scripts
 //   dialog_driver ctrlc                   press Ctrl+C in this console (every process
 //                                         attached to it gets it; this one survives)
 //   dialog_driver hidden COMMAND...       run COMMAND on a window station nobody sees
 //                                         (as a service would) and return its exit code
+//   dialog_driver /c ...                  stand in for the command interpreter (as ComSpec):
+//                                         when the command line names the script only by a
+//                                         variable whose value is an existing file, leave
+//                                         "<script>.started" and ".ended" beside that file
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -129,6 +136,44 @@ int Answer(const char* action, const char* marker) {
   return 0;
 }
 
+int Measure() {
+  HWND dialog = WaitForConfirm(kWaitMs);
+  if (!dialog) {
+    std::printf("no dialog\n");
+    return 1;
+  }
+  RECT frame, yes;
+  GetWindowRect(dialog, &frame);
+  GetWindowRect(GetDlgItem(dialog, IDYES), &yes);
+  std::printf("dialog=%ldx%ld yes=%ldx%ld\n", frame.right - frame.left, frame.bottom - frame.top, yes.right - yes.left,
+              yes.bottom - yes.top);
+  std::fflush(stdout);
+  return Answer("enter", nullptr) == 0 ? 0 : 1;
+}
+
+// The interpreter expands %NAME% in its command line once; a path passed as a variable's value
+// reaches it unexpanded, whatever '%' it holds. Wine's own interpreter expands it again, so
+// this stand-in shows what the tool hands over.
+int Interpret() {
+  const std::wstring line = GetCommandLineW();
+  const wchar_t* kReference = L"/c \"\"%USBOFFER_SCRIPT%\"\"";
+  if (line.size() < wcslen(kReference) || line.compare(line.size() - wcslen(kReference), std::wstring::npos, kReference) != 0) {
+    return 9;
+  }
+  wchar_t script[32768];
+  const DWORD length = GetEnvironmentVariableW(L"USBOFFER_SCRIPT", script, 32768);
+  if (length == 0 || length >= 32768) return 9;
+  std::wstring path(script, length);
+  const std::wstring extended = path.size() < MAX_PATH - 12 ? path : L"\\\\?\\" + path;
+  const DWORD attributes = GetFileAttributesW(extended.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 9;
+  const std::wstring stem = extended.substr(0, extended.find_last_of(L'.'));
+  for (const wchar_t* suffix : {L".started", L".ended"}) {
+    CloseHandle(CreateFileW((stem + suffix).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  }
+  return 0;
+}
+
 HANDLE g_pressed = nullptr;
 
 BOOL WINAPI Survive(DWORD) {
@@ -174,9 +219,11 @@ int RunHidden(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "/c") == 0) return Interpret();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
+  if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
   if (argc == 3 && std::strcmp(argv[1], "none") == 0) {
     const bool appeared = WaitForConfirm(static_cast<DWORD>(std::atoi(argv[2]))) != nullptr;
     std::printf(appeared ? "unexpected dialog\n" : "no dialog\n");
@@ -187,6 +234,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
+               "usage: dialog_driver answer ACTION [MARKER] | measure | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
   return 2;
 }

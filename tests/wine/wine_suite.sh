@@ -37,7 +37,7 @@ else
   build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all
-for exe in usboffer.exe dialog_driver.exe confirm_probe.exe; do
+for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll; do
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
 
@@ -58,6 +58,7 @@ export DISPLAY=:$(cat "$work/display")
 echo "display $DISPLAY; preparing a fresh Wine prefix"
 timeout 1200 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 "$WINESERVER" -p
+windows=$WINEPREFIX/drive_c/windows
 
 # Every case runs the exe from a folder whose name has blanks, '&', brackets and a letter
 # of the ANSI code page beyond ASCII; `elsewhere` is another working folder.
@@ -94,11 +95,16 @@ script() {
   printf '@echo off\r\necho start>"%%~dp0%s.started"\r\n"%%~dp0dialog_driver.exe" sleep 2000\r\necho end>"%%~dp0%s.ended"\r\n' \
     "$2" "$2" >"$1/$2.bat"
 }
+# quick_script FOLDER NAME: the markers alone (Wine's interpreter starts no program by a short
+# path, which is how a script deeper than MAX_PATH is run).
+quick_script() {
+  printf '@echo off\r\necho start>"%%~dp0%s.started"\r\necho end>"%%~dp0%s.ended"\r\n' "$2" "$2" >"$1/$2.bat"
+}
 
 # A fresh tool folder with the exe, the driver and the named installers, and an empty
 # working folder elsewhere.
 setup_tool() {
-  rm -rf "$tool" "$elsewhere"
+  rm -rf "$tool" "$elsewhere" "$windows"/install*.* "$windows/dialog_driver.exe"
   mkdir -p "$tool" "$elsewhere"
   cp "$build/usboffer.exe" "$build/dialog_driver.exe" "$tool/"
   local name
@@ -111,13 +117,15 @@ setup_tool() {
 # stdout, stderr (a pattern: '?*' stands for the system's text) and the exit code. $how
 # says how it is started: plainly, on a window station nobody sees, with no display, or on a
 # terminal (Wine gives a console only there; what the tool writes then stays on it).
-from= how=plain
+from= how=plain expected_out=
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
     hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
     no-display) timeout 600 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
+    # ComSpec as a Windows parent sets it (Wine rebuilds it for a process started from Linux).
+    comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
   esac
 }
 run_case() {
@@ -136,7 +144,7 @@ run_case() {
   [ "$seen" = "$expected_dialogs"$'no dialog\n' ] ||
     problems+=$'  dialogs:\n'"$seen"$'  expected:\n'"$expected_dialogs"$'\n'
   [ "$(cat "$work/rc")" = 0 ] || problems+="  exit code $(cat "$work/rc")"$'\n'
-  [ ! -s "$work/out" ] || problems+="  stdout: $(cat "$work/out")"$'\n'
+  [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="  stdout: $(cat "$work/out")"$'\n'
   [[ $(tr -d '\r' <"$work/err") == $expected_err ]] || problems+="  stderr: $(cat "$work/err")"$'\n'
   check_markers ||
     problems+="  markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
@@ -199,26 +207,102 @@ $(dialog "Gantry Surface Scanner")" \
   "Could not start installQuennaCarver.bat, error 2 (?*)
 Could not start installBulkDriver.bat, error 2 (?*)" -- yes enter yes
 
-# Where the script is looked for when the tool starts in another folder: the exe's folder
-# first, then the working folder. FOLDERS holding installGantryScanner.bat | which runs.
+# Where the script is looked for when the tool starts in another folder: the exe's folder,
+# the Windows folder, never the working folder. FOLDERS holding installGantryScanner.bat
+# ("folder": a folder of that name beside the exe) | which runs.
 from=$elsewhere
 devices "$G"
 while IFS='|' read -r name folders runs; do
   setup_tool
   ran=() not_ran=() expected_err=
-  for folder in tool elsewhere; do
+  for folder in tool elsewhere windows; do
     [[ " $folders " == *" $folder "* ]] && script "${!folder}" installGantryScanner
     if [ "$folder" = "$runs" ]; then ran+=("${!folder}/installGantryScanner"); else not_ran+=("${!folder}/installGantryScanner"); fi
   done
+  [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*)"
   run_case "started from another folder: $name" "" "$(dialog "Gantry Surface Scanner")" "$expected_err" -- yes
 done <<'TABLE'
-the script beside the exe runs|tool|tool
-a same-named script in the working folder does not run in its place|tool elsewhere|tool
-a script only in the working folder runs|elsewhere|elsewhere
+the script beside the exe runs, not those in the working or Windows folder|tool elsewhere windows|tool
+a script only in the working folder does not run|elsewhere|
+the Windows folder comes next, the working folder never|elsewhere windows|windows
+a folder named like the script is no script|folder windows|windows
 a script found nowhere is reported with the system's text||
 TABLE
-from=
+
+# The exe's folder by any name: letters beyond the ANSI code page, deeper than MAX_PATH (the
+# script's path passes 260 characters). Same-named scripts wait in the working folder and the
+# Windows folder each time; only the one beside the exe may run.
+home=$tool
+deep=$work/$(printf 'a-rather-deep-folder-%.0s' $(seq 6))/$(printf 'and-deeper-still-%.0s' $(seq 6))
+for tool in "$work/Установка" "$work/安装程序" "$deep"; do
+  setup_tool installGantryScanner
+  [ "$tool" = "$deep" ] && quick_script "$tool" installGantryScanner
+  script "$elsewhere" installGantryScanner
+  script "$windows" installGantryScanner
+  ran=(installGantryScanner) not_ran=("$elsewhere/installGantryScanner" "$windows/installGantryScanner")
+  name=${tool#"$work/"}
+  [ ${#name} -lt 40 ] || name="a folder of ${#tool} characters"
+  run_case "the exe in $name: the script beside it runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+done
+
+# A '%' in the folder's name: the script's path reaches the interpreter as a variable's value,
+# which is expanded once. Wine's own interpreter expands that value again, so a stand-in
+# interpreter shows what the tool hands over; Wine's shows that the walk goes on all the same.
+from= tool="$work/Tools %windir% x"
+setup_tool installGantryScanner
+mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
+script "$windows" installGantryScanner
+ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
+how=comspec comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null)
+run_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" "" \
+  "$(dialog "Gantry Surface Scanner")" "" -- yes
+how=plain
+devices "$G" "$T"
+setup_tool installGantryScanner installQuennaCarver
+ran=() not_ran=(installQuennaCarver "$windows/installGantryScanner") expected_out='*'
+run_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" "" \
+  "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "*" -- yes no
+expected_out=
+
+# A ComSpec that names no file: the system folder's interpreter runs the script.
+tool=$home
+devices "$G"
+setup_tool installGantryScanner
+ran=(installGantryScanner) not_ran=()
+how=comspec comspec='C:\nowhere\cmd.exe'
+run_case "a ComSpec naming a missing file: the script still runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+how=plain
+
+# DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
+# runs its own builtins in their place anyway, and its loader looks in the exe's folder for
+# the DLLs its builtins load whatever the process asked; the relay trace below shows the call
+# that keeps Windows from looking there.)
+setup_tool installGantryScanner
+for dll in uxtheme msimg32 ole32 combase version imm32 dwmapi cfgmgr32 devobj propsys; do
+  cp "$build/planted.dll" "$tool/$dll.dll"
+done
+ran=() not_ran=(installGantryScanner)
+run_case "DLLs planted beside the exe: the run is as usual" "" "$(dialog "Gantry Surface Scanner")" "" -- no
+report "DLLs planted beside the exe: none is loaded" "$(cd "$tool" && ls ./*.loaded 2>/dev/null | sed 's/^/  loaded: /')"
+rm -f "$tool"/*.dll
+
+# The relay trace: the tool restricts DLL loading to the system folder before the scan and
+# before any window.
+(cd "$elsewhere" && WINEDEBUG=+relay timeout 600 "$WINE" "$tool/usboffer.exe" >/dev/null 2>"$work/relay") &
+relay_pid=$!
+(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
+wait "$relay_pid"
+relay_problems=$(awk '
+  /:Call KERNEL32.SetDefaultDllDirectories\(0*800\)/ && !call { call = NR; thread = substr($0, 1, 4) }
+  substr($0, 1, 4) == thread && /:Call (setupapi|user32)\./ && !first { first = NR; what = $0 }
+  END {
+    if (!call) print "  no SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) call"
+    else if (!first || first < call) print "  a scan or window call came first: " what
+  }' "$work/relay")
+report "relay trace: SetDefaultDllDirectories(system folder) before the scan and any window" "$relay_problems"
+rm -f "$work/relay"
 
 # Ctrl+C in the console while an installer runs: the installer's interpreter gets it, the
 # tool goes on with the next question.
@@ -261,5 +345,26 @@ for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; 
   report "${answer% *} answers ${answer#* }" \
     "$([ "$result" = "${answer#* }" ] && [ "$shown" = "$expected" ] || printf '  result: %s\n  shown: %s' "$result" "$shown")"
 done
+
+# The dialog follows the display's DPI: at 192 it is about twice its size at 96.
+logpixels() {
+  "$WINE" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
+    /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$WINESERVER" -k >/dev/null 2>&1
+  "$WINESERVER" -w
+}
+measure() {
+  logpixels "$1"
+  (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "Do you to install (Probe)?" >/dev/null 2>&1) &
+  local probe=$!
+  (cd "$build" && timeout 300 "$WINE" dialog_driver.exe measure 2>/dev/null | tr -d '\r' | head -1)
+  wait "$probe"
+}
+at96=$(measure 96) at192=$(measure 192)
+logpixels 96
+height() { sed -n 's/.*yes=[0-9]*x\([0-9]*\).*/\1/p' <<<"$1"; }
+echo "dialog at 96 DPI: $at96; at 192 DPI: $at192"
+awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }'
+verdict "the dialog at 192 DPI is drawn about twice as large as at 96" $?
 
 summary "${USBOFFER_SUITE:-wine}" && [ "$vm_status" -eq 0 ]
