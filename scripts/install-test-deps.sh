@@ -26,6 +26,11 @@ fi
 need hyperfine hyperfine
 need /usr/bin/time time
 need unshare util-linux
+# The packages: Depends from dpkg-shlibdeps, lintian, the manual page, clean clones.
+need dpkg-shlibdeps dpkg-dev
+need lintian lintian
+need man man-db
+need git git
 # The emulated machine: QEMU, a static busybox for its first steps, modinfo to order modules.
 need qemu-system-x86_64 qemu-system-x86
 need /bin/busybox busybox-static

@@ -9,10 +9,11 @@
 #   wine        the Windows exe end to end under Wine (USBOFFER_WINE32=native|vm|auto says
 #               where the 32-bit exe runs: on this machine, or in an emulated one)
 #   kernel-usb  the Linux binary on a real kernel's USB stack in an emulated machine
+#   packages    two clean clones build the same packages bit for bit; lintian; the manual page
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(unit asan fuzz bench exe wine kernel-usb)
+all=(unit asan fuzz bench exe wine kernel-usb packages)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -57,5 +58,7 @@ for stage in "${stages[@]}"; do
     kernel-usb)
       build default
       tests/vm/kernel_usb.sh build/usboffer ;;
+    packages)
+      tests/reproducible.sh ;;
   esac
 done
