@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/device_set.h"
+#include "platform/device_set-linux.h"
 #include "platform/sysfs_usb.h"
 #include "scan/usb_scan.h"
 

@@ -1,3 +1,4 @@
+#include "platform/device_set-linux.h"
 #include "platform/sysfs_usb.h"
 
 #include <gtest/gtest.h>

@@ -1,85 +1,13 @@
 #include <fcntl.h>
-#include <poll.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/confirm.h"
 #include "platform/terminal_prompt.h"
 
 namespace {
-
-// Waits for room when the output is non-blocking: on a terminal, standard input and error
-// often share one open file, so whoever set the input so set the question's output too.
-void WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready = {fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    return;  // nobody reads the prompt; the answer still decides
-  }
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// One byte, waiting for it when the input is non-blocking: an installer may have left
-// the shared descriptor so, and its flags are not ours to change. False at the end.
-bool ReadByte(int in, char& c) {
-  for (;;) {
-    const ssize_t n = read(in, &c, 1);
-    if (n == 1) return true;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready = {in, POLLIN, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    return false;
-  }
-}
-
-enum class Line { kYes, kNo, kOther, kEnd };
-
-// Reads one line a byte at a time, never past its newline: an installer started next
-// shares this input and must find the rest of it. The line is one word with blanks
-// around it; only the word's first few bytes are kept, so an endless line costs no memory.
-Line ReadAnswer(int in) {
-  char word[4];
-  std::size_t length = 0;
-  bool overlong = false;
-  bool word_ended = false;  // blanks after the word: anything more is no answer
-  for (char c; ReadByte(in, c);) {
-    if (c == '\n') {
-      if (overlong) return Line::kOther;
-      auto is = [&](const char* answer) {
-        // The whole word, NUL bytes included, so "y\0" is no Yes.
-        return length == std::strlen(answer) && strncasecmp(word, answer, length) == 0;
-      };
-      if (length == 0 || is("y") || is("yes")) return Line::kYes;
-      // Escape alone declines; an arrow key or Alt+key in the line is no answer.
-      if (is("n") || is("no") || is("\x1b")) return Line::kNo;
-      return Line::kOther;
-    }
-    if (IsBlank(c)) {
-      word_ended = length > 0;
-    } else if (word_ended || length == sizeof word) {
-      overlong = true;
-    } else {
-      word[length++] = c;
-    }
-  }
-  return Line::kEnd;  // an unfinished line is no answer
-}
 
 // The terminal the answer is typed on, when standard error does not show the question there
 // (2>log, 2>&-, a pipe): the controlling terminal, as other tools that ask do. -1 when the
@@ -106,34 +34,6 @@ int TerminalCopy() {
 }
 
 }  // namespace
-
-int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
-  const std::string question = std::string("Confirm: ") + prompt + " [Y/n] ";
-  auto show = [out, copy](const std::string& text) {
-    WriteAll(out, text);
-    if (copy >= 0) WriteAll(copy, text);
-  };
-  for (;;) {
-    if (in.ended) {
-      // Declined without reading; the newline keeps the next output off this line.
-      show(question + "\n");
-      return kModalCancel;
-    }
-    show(question);
-    switch (ReadAnswer(in.fd)) {
-      case Line::kYes:
-        return kModalYes;
-      case Line::kNo:
-        return kModalNo;
-      case Line::kEnd:
-        in.ended = true;
-        show("\n");
-        return kModalCancel;
-      case Line::kOther:
-        break;
-    }
-  }
-}
 
 // Standard output is kept for the error line, so the question goes to stderr, and to the
 // terminal the answer comes from when stderr goes elsewhere: nobody answers unseen. A

@@ -1,19 +1,17 @@
 #pragma once
 
-// The Linux view of USB devices, exposed so that tests can point it at a tree of
-// their own; the tool itself always reads kUsbDeviceList.
+// The Linux view of USB devices in sysfs: which entries are devices, in what order, and
+// what identity each reports.
 
 #include <cstddef>
 #include <string>
-
-struct DeviceSet;
+#include <vector>
 
 constexpr const char* kUsbDeviceList = "/sys/bus/usb/devices";
 
-// Snapshot of the entries listed in `listFolder` other than interfaces, in bus and
-// port order; an entry that is no device fails its property read. A missing folder
-// is an empty set; any other failure to list it is null.
-DeviceSet* OpenUsbDeviceSetAt(const char* listFolder);
+// The entries listed in `listFolder` other than interfaces, in scan order. A missing
+// folder is no devices; any other failure to list it is false, with errno in `error`.
+bool ListUsbDevices(const char* listFolder, std::vector<std::string>& names, int& error);
 
 // Whether `a` comes before `b` in scan order: by bus, the root hub "usbN"
 // first, then by port path compared number by number ("1-2" before "1-10").
@@ -28,6 +26,10 @@ struct UsbIdentity {
 
 // The standard USB device descriptor that heads a device's binary `descriptors` file.
 constexpr std::size_t kDeviceDescriptorSize = 18;
+
+// Reads the identity of the device folder `device`: its `descriptors` file, or where the
+// tree has none, its identity attributes. False when it reports none that is whole.
+bool ReadUsbIdentity(const std::string& device, UsbIdentity& identity);
 
 // Takes the identity from the head of `descriptors`: only a whole device descriptor
 // (at least 18 bytes, descriptor type 1) counts.

@@ -1,30 +1,16 @@
+#include "platform/sysfs_usb.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/device_set.h"
-#include "platform/sysfs_usb.h"
-
-struct DeviceSet {
-  std::string folder;
-  std::vector<std::string> names;
-  std::size_t selected = 0;
-};
-
 namespace {
-
-int32_t g_last_error = 0;
-
-// Platform codes this layer reports for a device it cannot describe.
-constexpr int32_t kErrorInvalidData = 13;
 
 // Where a list entry stands in scan order, worked out once per entry.
 struct NameKey {
@@ -98,16 +84,6 @@ bool ReadIdentityAttributes(const std::string& device, UsbIdentity& identity) {
   return ok;
 }
 
-// The device descriptor holds vendor, product and revision: one read gives all three from
-// the one device, so a device unplugged between reads cannot lend half its identity to the
-// next one in its port.
-bool ReadIdentity(const std::string& device, UsbIdentity& identity) {
-  unsigned char head[kDeviceDescriptorSize];
-  const ssize_t n = ReadHead(AT_FDCWD, (device + "/descriptors").c_str(), head, sizeof head);
-  if (n == -1 && errno == ENOENT) return ReadIdentityAttributes(device, identity);
-  return n >= 0 && ParseDeviceDescriptor(head, static_cast<std::size_t>(n), identity);
-}
-
 bool KeyLess(const NameKey& a, const NameKey& b) {
   // Names of no known form go last, by name, so the order stays the same.
   if (a.parsed != b.parsed) return a.parsed;
@@ -120,6 +96,41 @@ bool KeyLess(const NameKey& a, const NameKey& b) {
 }  // namespace
 
 bool UsbDeviceNameLess(const std::string& a, const std::string& b) { return KeyLess(KeyOf(a), KeyOf(b)); }
+
+bool ListUsbDevices(const char* listFolder, std::vector<std::string>& names, int& error) {
+  names.clear();
+  DIR* dir = opendir(listFolder);
+  if (dir == nullptr) {
+    if (errno == ENOENT) return true;  // no USB support
+    error = errno;
+    return false;
+  }
+  std::vector<NameKey> entries;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    // Interfaces ("1-1:1.0") sit beside the devices but are not devices. Any other
+    // entry without an identity fails its identity read and is skipped then,
+    // which saves looking into every entry twice.
+    if (entry->d_name[0] != '.' && std::strchr(entry->d_name, ':') == nullptr) entries.push_back(KeyOf(entry->d_name));
+    errno = 0;
+  }
+  error = errno;
+  closedir(dir);
+  if (error != 0) return false;
+  std::sort(entries.begin(), entries.end(), KeyLess);
+  for (NameKey& entry : entries) names.push_back(std::move(entry.name));
+  return true;
+}
+
+// The device descriptor holds vendor, product and revision: one read gives all three from
+// the one device, so a device unplugged between reads cannot lend half its identity to the
+// next one in its port.
+bool ReadUsbIdentity(const std::string& device, UsbIdentity& identity) {
+  unsigned char head[kDeviceDescriptorSize];
+  const ssize_t n = ReadHead(AT_FDCWD, (device + "/descriptors").c_str(), head, sizeof head);
+  if (n == -1 && errno == ENOENT) return ReadIdentityAttributes(device, identity);
+  return n >= 0 && ParseDeviceDescriptor(head, static_cast<std::size_t>(n), identity);
+}
 
 bool ParseDeviceDescriptor(const unsigned char* data, std::size_t size, UsbIdentity& identity) {
   constexpr unsigned char kDeviceDescriptorType = 1;
@@ -148,65 +159,3 @@ bool ParseHexAttribute(const char* data, std::size_t size, char (&digits)[5]) {
   digits[4] = '\0';
   return true;
 }
-
-DeviceSet* OpenUsbDeviceSetAt(const char* listFolder) {
-  DIR* dir = opendir(listFolder);
-  if (dir == nullptr) {
-    if (errno == ENOENT) return new DeviceSet{listFolder, {}, 0};  // no USB support
-    g_last_error = errno;
-    return nullptr;
-  }
-  std::vector<NameKey> entries;
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    // Interfaces ("1-1:1.0") sit beside the devices but are not devices. Any other
-    // entry without an identity fails its property read and is skipped then,
-    // which saves looking into every entry twice.
-    if (entry->d_name[0] != '.' && std::strchr(entry->d_name, ':') == nullptr) entries.push_back(KeyOf(entry->d_name));
-    errno = 0;
-  }
-  const int error = errno;
-  closedir(dir);
-  if (error != 0) {
-    g_last_error = error;
-    return nullptr;
-  }
-  std::sort(entries.begin(), entries.end(), KeyLess);
-  DeviceSet* set = new DeviceSet{listFolder, {}, 0};
-  for (NameKey& entry : entries) set->names.push_back(std::move(entry.name));
-  return set;
-}
-
-DeviceSet* OpenPresentUsbDevices() { return OpenUsbDeviceSetAt(kUsbDeviceList); }
-
-bool EnumDevice(DeviceSet* set, uint32_t index) {
-  if (index >= set->names.size()) {
-    g_last_error = kErrorNoMoreItems;
-    return false;
-  }
-  set->selected = index;
-  return true;
-}
-
-bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
-  UsbIdentity id;
-  if (!ReadIdentity(set->folder + "/" + set->names[set->selected], id)) {
-    g_last_error = kErrorInvalidData;
-    return false;
-  }
-  // The multi-string Windows keeps for a USB device: the ID with its revision,
-  // then without it, then the closing NUL.
-  char value[64];
-  const int length = std::snprintf(value, sizeof value, "USB\\VID_%s&PID_%s&REV_%s%cUSB\\VID_%s&PID_%s%c%c", id.vendor,
-                                   id.product, id.revision, '\0', id.vendor, id.product, '\0', '\0');
-  if (length < 0 || static_cast<uint32_t>(length) > size) {
-    g_last_error = kErrorInsufficientBuffer;
-    return false;
-  }
-  std::memcpy(buffer, value, static_cast<std::size_t>(length));
-  return true;
-}
-
-void CloseDeviceSet(DeviceSet* set) { delete set; }
-
-int32_t LastDeviceError() { return g_last_error; }
