@@ -99,11 +99,11 @@ bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   Expect(set == &fake::the_set, "read from an unknown set");
   const fake::Device& device = script.devices.at(set->selected);
   if (!device.readable) {
-    fake::last_error = 13;
+    fake::last_error = fake::kErrorInvalidData;
     return false;
   }
   if (device.property.size() > size) {
-    fake::last_error = kErrorInsufficientBuffer;
+    fake::last_error = fake::kErrorInsufficientBuffer;
     return false;
   }
   std::memcpy(buffer, device.property.data(), device.property.size());

@@ -12,6 +12,10 @@
 
 namespace fake {
 
+// The fake stands in for the Setup API, so it fails with Windows' codes.
+constexpr int32_t kErrorInvalidData = 13;
+constexpr int32_t kErrorInsufficientBuffer = 122;
+
 struct Device {
   std::string property;    // the hardware-ID value, byte for byte
   bool readable = true;    // false: the device has no hardware-ID property

@@ -87,7 +87,7 @@ TEST_F(SysfsTree, PropertyIsTheMultiStringWindowsWrites) {
   // The same 53 bytes must fit a buffer of that size exactly, and not one byte less.
   EXPECT_TRUE(ReadHardwareIdProperty(set, buffer, sizeof expected));
   EXPECT_FALSE(ReadHardwareIdProperty(set, buffer, sizeof expected - 1));
-  EXPECT_EQ(LastDeviceError(), kErrorInsufficientBuffer);
+  EXPECT_EQ(LastDeviceError(), ENOBUFS) << "an errno value, as every failure of this layer";
   EXPECT_FALSE(EnumDevice(set, 1));
   EXPECT_EQ(LastDeviceError(), kErrorNoMoreItems);
   CloseDeviceSet(set);

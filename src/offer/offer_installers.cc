@@ -16,6 +16,7 @@ void OfferInstallers(const char* hardwareId) {
     if (OfferedFlags[i] != 0 || std::strstr(id.c_str(), HardwareIdFragments[i]) == nullptr) {
       continue;
     }
+    // The system's own wording, kept word for word: users and scripts know it.
     const std::string prompt = std::string("Do you to install (") + SupportedDeviceNames[i] + ")?";
     std::string notShown;
     const int answer = ConfirmYesNo(prompt.c_str(), &notShown);

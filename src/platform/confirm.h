@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Modal results of a Yes/No confirmation.
+// Modal results of a Yes/No confirmation: Windows' IDYES, IDNO and IDCANCEL, which the tool
+// keeps as its contract on every platform.
 constexpr int kModalYes = 6;
 constexpr int kModalNo = 7;
 constexpr int kModalCancel = 2;

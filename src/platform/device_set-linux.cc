@@ -1,5 +1,6 @@
 #include "platform/device_set-linux.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +20,6 @@ struct DeviceSet {
 namespace {
 
 int32_t g_last_error = 0;
-
-// Platform codes this layer reports for a device it cannot describe.
-constexpr int32_t kErrorInvalidData = 13;
 
 }  // namespace
 
@@ -50,7 +48,7 @@ bool EnumDevice(DeviceSet* set, uint32_t index) {
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   UsbIdentity id;
   if (!ReadUsbIdentity(set->folder + "/" + set->names[set->selected], id)) {
-    g_last_error = kErrorInvalidData;
+    g_last_error = ENODATA;  // no whole identity to describe the device by
     return false;
   }
   // The multi-string Windows keeps for a USB device: the ID with its revision,
@@ -59,7 +57,7 @@ bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   const int length = std::snprintf(value, sizeof value, "USB\\VID_%s&PID_%s&REV_%s%cUSB\\VID_%s&PID_%s%c%c", id.vendor,
                                    id.product, id.revision, '\0', id.vendor, id.product, '\0', '\0');
   if (length < 0 || static_cast<uint32_t>(length) > size) {
-    g_last_error = kErrorInsufficientBuffer;
+    g_last_error = ENOBUFS;
     return false;
   }
   std::memcpy(buffer, value, static_cast<std::size_t>(length));

@@ -6,8 +6,9 @@
 // defines DeviceSet; callers only pass it back.
 struct DeviceSet;
 
-// Last-error codes the scan tells apart or that the layers report.
-constexpr int32_t kErrorInsufficientBuffer = 122;
+// LastDeviceError() speaks the platform's own codes: Windows error codes on Windows, errno
+// values on Linux. One code is common to both, because the scan tells it apart: past the last
+// device, EnumDevice reports Windows' ERROR_NO_MORE_ITEMS, a value no errno has.
 constexpr int32_t kErrorNoMoreItems = 259;
 
 // Null on failure, with the reason in LastDeviceError().

@@ -9,13 +9,21 @@ struct Process;
 // by name come from the system folder only, never from the exe's folder.
 void PrepareProcess();
 
-// Starts `commandLine` (a bare command name) as a child that shares this
-// program's console, environment and working folder. Null on failure, with the
-// platform's error code in *error. While the child runs, an interrupt from the
-// console (Ctrl-C) reaches the child but not this program.
+// Starts `commandLine` (a bare command name) as a child that shares this program's console,
+// environment and working folder. Null on failure, with the platform's error code in *error.
+//
+// What starting an installer changes in the tool, and who puts it back:
+// - POSIX: Ctrl-C and Ctrl-\ are ignored by the tool (the installer gets default handling);
+//   the terminal's mode, foreground process group and the input's file status flags are
+//   saved. WaitForProcess restores all of them, and discards keys typed meanwhile, before it
+//   returns; a failed start restores the signals at once.
+// - Windows: Ctrl+C and Ctrl+Break are held for the installer from just before it starts
+//   (interrupts-win32.h); the hold ends when WaitForProcess returns, when the start fails, or
+//   at the latest when the next question is on screen.
 Process* StartProcess(const char* commandLine, int* error);
 
-// Blocks, without a time-out, until the process has ended.
+// Blocks, without a time-out, until the process has ended; then puts back what its start
+// changed (above).
 void WaitForProcess(Process* process);
 
 // Releases what StartProcess handed out; `process` is gone afterwards.

@@ -15,6 +15,8 @@ const char* FirstHardwareId(char (&buffer)[HardwareIdBufferSize]) {
 }
 
 void ScanUsbDevices() {
+  // The error lines name the Setup API's calls on every platform: they are what scripts and
+  // users that read stdout look for.
   DeviceSet* set = OpenPresentUsbDevices();
   if (set == nullptr) {
     std::printf("SetupDiGetClassDevs failed, error %d\n", static_cast<int>(LastDeviceError()));

@@ -5,6 +5,8 @@
 //                                         and wait until it is gone; with MARKER,
 //                                         also print whether that file existed
 //                                         when the dialog appeared
+//   dialog_driver choose NAME...          wait for the dialog, print what it shows, and
+//                                         answer Yes when its text names one of NAMEs, else No
 //   dialog_driver measure                 wait for the dialog, print the sizes of it and of
 //                                         its Yes button in pixels, and answer it with Enter
 //   dialog_driver none MILLISECONDS       print whether any dialog appeared meanwhile
@@ -136,6 +138,21 @@ int Answer(const char* action, const char* marker) {
   return 0;
 }
 
+int Choose(int count, char** names) {
+  HWND dialog = WaitForConfirm(kWaitMs);
+  if (!dialog) {
+    std::printf("no dialog\n");
+    return 1;
+  }
+  Seen seen;
+  EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
+  const char* action = "no";
+  for (int i = 0; i < count; ++i) {
+    if (seen.text.find(names[i]) != std::string::npos) action = "yes";
+  }
+  return Answer(action, nullptr);
+}
+
 int Measure() {
   HWND dialog = WaitForConfirm(kWaitMs);
   if (!dialog) {
@@ -224,6 +241,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
+  if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "none") == 0) {
     const bool appeared = WaitForConfirm(static_cast<DWORD>(std::atoi(argv[2]))) != nullptr;
     std::printf(appeared ? "unexpected dialog\n" : "no dialog\n");
@@ -234,6 +252,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | measure | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
+               "usage: dialog_driver answer ACTION [MARKER] | choose NAME... | measure | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
   return 2;
 }
