@@ -29,14 +29,14 @@ class Template {
     String(title);
   }
 
-  void Item(DWORD style, WORD id, WORD control_class, const wchar_t* title) {
+  void Item(DWORD style, WORD id, WORD controlClass, const wchar_t* title) {
     if (words_.size() % 2 != 0) words_.push_back(0);
     Dword(style | WS_CHILD | WS_VISIBLE);
     Dword(0);
     for (int i = 0; i < 4; ++i) words_.push_back(0);
     words_.push_back(id);
     words_.push_back(0xFFFF);
-    words_.push_back(control_class);
+    words_.push_back(controlClass);
     String(title);
     words_.push_back(0);  // no creation data
   }
@@ -78,9 +78,9 @@ Call User32(const char* name) {
 
 // The DPI of the monitor the dialog is on (Windows 10 1607 on), else the system's.
 UINT DialogDpi(HWND dialog) {
-  static const auto get_dpi = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-  if (get_dpi != nullptr) {
-    if (const UINT dpi = get_dpi(dialog)) return dpi;
+  static const auto getDpi = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (getDpi != nullptr) {
+    if (const UINT dpi = getDpi(dialog)) return dpi;
   }
   HDC dc = GetDC(dialog);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -89,24 +89,24 @@ UINT DialogDpi(HWND dialog) {
 }
 
 // The message font and icon size for that DPI, so that the dialog is drawn for its monitor.
-void MetricsForDpi(UINT dpi, NONCLIENTMETRICSW& metrics, int& icon_width, int& icon_height) {
+void MetricsForDpi(UINT dpi, NONCLIENTMETRICSW& metrics, int& iconWidth, int& iconHeight) {
   static const auto parameters = User32<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
-  static const auto system_metric = User32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+  static const auto systemMetric = User32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
   ZeroMemory(&metrics, sizeof metrics);
   metrics.cbSize = sizeof metrics;
   if (parameters == nullptr || !parameters(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
   }
-  icon_width = system_metric ? system_metric(SM_CXICON, dpi) : GetSystemMetrics(SM_CXICON);
-  icon_height = system_metric ? system_metric(SM_CYICON, dpi) : GetSystemMetrics(SM_CYICON);
+  iconWidth = systemMetric ? systemMetric(SM_CXICON, dpi) : GetSystemMetrics(SM_CXICON);
+  iconHeight = systemMetric ? systemMetric(SM_CYICON, dpi) : GetSystemMetrics(SM_CYICON);
 }
 
 // Sizes the dialog to its text in the system's message font at the monitor's DPI and centres
 // it, or, when it was moved to a monitor of another DPI, puts it where Windows suggests.
 void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   NONCLIENTMETRICSW metrics;
-  int icon_width = 0, icon_height = 0;
-  MetricsForDpi(DialogDpi(dialog), metrics, icon_width, icon_height);
+  int iconWidth = 0, iconHeight = 0;
+  MetricsForDpi(DialogDpi(dialog), metrics, iconWidth, iconHeight);
   HFONT old = question->font;
   question->font = CreateFontIndirectW(&metrics.lfMessageFont);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -117,9 +117,9 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   SendDlgItemMessageA(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_QUESTION)), 0);
 
   HDC dc = GetDC(dialog);
-  HGDIOBJ old_font = SelectObject(dc, question->font);
-  TEXTMETRICA text_metrics;
-  GetTextMetricsA(dc, &text_metrics);
+  HGDIOBJ oldFont = SelectObject(dc, question->font);
+  TEXTMETRICA textMetrics;
+  GetTextMetricsA(dc, &textMetrics);
   SIZE alphabet;
   GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
   // The monitor the user looks at: the one with the console window, else the primary one.
@@ -130,37 +130,37 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   info.cbSize = sizeof info;
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (GetMonitorInfoA(monitor, &info)) work = info.rcWork;
-  const int screen_width = work.right - work.left;
-  RECT text = {0, 0, screen_width / 2, 0};
+  const int screenWidth = work.right - work.left;
+  RECT text = {0, 0, screenWidth / 2, 0};
   DrawTextA(dc, question->prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-  SelectObject(dc, old_font);
+  SelectObject(dc, oldFont);
   ReleaseDC(dialog, dc);
 
   // Dialog units of this font, so spacing grows with it.
-  const int unit_x = (alphabet.cx / 26 + 1) / 2;
-  const int unit_y = text_metrics.tmHeight;
-  auto dx = [unit_x](int n) { return MulDiv(n, unit_x, 4); };
-  auto dy = [unit_y](int n) { return MulDiv(n, unit_y, 8); };
+  const int unitX = (alphabet.cx / 26 + 1) / 2;
+  const int unitY = textMetrics.tmHeight;
+  auto dx = [unitX](int n) { return MulDiv(n, unitX, 4); };
+  auto dy = [unitY](int n) { return MulDiv(n, unitY, 8); };
   const int margin = dx(8);
-  const int text_width = text.right - text.left;
-  const int text_height = text.bottom - text.top;
-  const int button_width = dx(50);
-  const int button_height = dy(14);
-  const int button_gap = dx(4);
-  const int top_height = std::max(icon_height, text_height);
-  const int client_width = 2 * margin + std::max(icon_width + margin + text_width, 2 * button_width + button_gap);
-  const int client_height = 3 * margin + top_height + button_height;
+  const int textWidth = text.right - text.left;
+  const int textHeight = text.bottom - text.top;
+  const int buttonWidth = dx(50);
+  const int buttonHeight = dy(14);
+  const int buttonGap = dx(4);
+  const int topHeight = std::max(iconHeight, textHeight);
+  const int clientWidth = 2 * margin + std::max(iconWidth + margin + textWidth, 2 * buttonWidth + buttonGap);
+  const int clientHeight = 3 * margin + topHeight + buttonHeight;
 
-  MoveWindow(GetDlgItem(dialog, kIconId), margin, margin, icon_width, icon_height, FALSE);
-  MoveWindow(GetDlgItem(dialog, kTextId), 2 * margin + icon_width, margin + (top_height - text_height) / 2, text_width,
-             text_height, FALSE);
-  const int buttons_left = (client_width - 2 * button_width - button_gap) / 2;
-  const int buttons_top = 2 * margin + top_height;
-  MoveWindow(GetDlgItem(dialog, IDYES), buttons_left, buttons_top, button_width, button_height, FALSE);
-  MoveWindow(GetDlgItem(dialog, IDNO), buttons_left + button_width + button_gap, buttons_top, button_width,
-             button_height, FALSE);
+  MoveWindow(GetDlgItem(dialog, kIconId), margin, margin, iconWidth, iconHeight, FALSE);
+  MoveWindow(GetDlgItem(dialog, kTextId), 2 * margin + iconWidth, margin + (topHeight - textHeight) / 2, textWidth,
+             textHeight, FALSE);
+  const int buttonsLeft = (clientWidth - 2 * buttonWidth - buttonGap) / 2;
+  const int buttonsTop = 2 * margin + topHeight;
+  MoveWindow(GetDlgItem(dialog, IDYES), buttonsLeft, buttonsTop, buttonWidth, buttonHeight, FALSE);
+  MoveWindow(GetDlgItem(dialog, IDNO), buttonsLeft + buttonWidth + buttonGap, buttonsTop, buttonWidth, buttonHeight,
+             FALSE);
 
-  RECT frame = {0, 0, client_width, client_height};
+  RECT frame = {0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left;
@@ -170,7 +170,7 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
     InvalidateRect(dialog, nullptr, TRUE);
     return;
   }
-  SetWindowPos(dialog, HWND_TOP, work.left + (screen_width - width) / 2,
+  SetWindowPos(dialog, HWND_TOP, work.left + (screenWidth - width) / 2,
                work.top + (work.bottom - work.top - height) / 2, width, height, 0);
   SendMessageA(dialog, DM_SETDEFID, IDYES, 0);
   // The foreground lock keeps the question behind the window the user clicked during a long

@@ -98,7 +98,8 @@ DWORD SearchFolders(std::vector<std::wstring>* folders) {
     std::size_t end = path.find(L';', start);
     if (end == std::wstring::npos) end = path.size();
     std::wstring folder = path.substr(start, end - start);
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
     if (IsAbsolute(folder)) folders->push_back(folder);
     start = end + 1;
   }
@@ -147,8 +148,8 @@ void PrepareProcess() {
   // only. Looked up, so that the exe still starts on a Windows 7 without the call.
   using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
   const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  const auto set_default = reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void*>(found));
-  if (set_default == nullptr || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void*>(found));
+  if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
   // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
 }
 

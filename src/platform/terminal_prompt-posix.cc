@@ -56,7 +56,7 @@ Line ReadAnswer(int in) {
   char word[4];
   std::size_t length = 0;
   bool overlong = false;
-  bool word_ended = false;  // blanks after the word: anything more is no answer
+  bool wordEnded = false;  // blanks after the word: anything more is no answer
   for (char c; ReadByte(in, c);) {
     if (c == '\n') {
       if (overlong) return Line::kOther;
@@ -70,8 +70,8 @@ Line ReadAnswer(int in) {
       return Line::kOther;
     }
     if (IsBlank(c)) {
-      word_ended = length > 0;
-    } else if (word_ended || length == sizeof word) {
+      wordEnded = length > 0;
+    } else if (wordEnded || length == sizeof word) {
       overlong = true;
     } else {
       word[length++] = c;
