@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ const RowCase kRows[] = {
 };
 
 TEST_F(OfferTest, EachKindBringsItsPromptAndYesRunsItsInstaller) {
+  // A kind added to the table must not go untested here.
+  std::size_t kinds = 0;
+  while (SupportedDeviceNames[kinds] != nullptr) ++kinds;
+  EXPECT_EQ(kinds, std::size(kRows)) << "every kind in the table needs a row in kRows";
   for (const RowCase& row : kRows) {
     SCOPED_TRACE(row.hardware_id);
     fake::Reset();

@@ -74,6 +74,7 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
 }
 
 TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
+  const SignalGuard pipes(SIGPIPE), interrupts(SIGINT), quits(SIGQUIT);
   PrepareProcess();
   // The installer records which signals it was started with ignored, then interrupts the
   // tool (this test) as a Ctrl-C to the whole terminal would.
@@ -91,7 +92,6 @@ TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
   ASSERT_EQ(sigaction(SIGQUIT, nullptr, &now), 0);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
 }
 
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {

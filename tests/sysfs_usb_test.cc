@@ -94,27 +94,46 @@ TEST_F(SysfsTree, PropertyIsTheMultiStringWindowsWrites) {
 }
 
 TEST_F(SysfsTree, BadAttributesMakeOnlyThatDeviceUnreadable) {
-  Device("1-1", "a7c2\n", "e1d0\n", nullptr);    // no revision
-  Device("1-2", "a7c2", "e1d0", "0100");         // no newline is fine
-  Device("1-3", "a7c\n", "e1d0\n", "0100\n");    // three digits
-  Device("1-4", "a7c20\n", "e1d0\n", "0100\n");  // five digits
-  Device("1-5", "a7g2\n", "e1d0\n", "0100\n");   // not hex
-  Device("1-6", "", "e1d0\n", "0100\n");         // empty
-  Device("1-7", nullptr, "e1d0\n", "0100\n");
-  Write("1-7/idVendor", std::string("a7\0"
-                                    "2\n",
-                                    5));          // a NUL inside
-  Device("1-8", "a7c2\n\n", "e1d0\n", "0100\n");  // two newlines
-  Device("1-9", "A7C2\n", "E1D0\n", "0100\n");    // upper case is fine too
-  Device("1-10", "a7c2\n", "e1d0\n", nullptr);
-  ASSERT_EQ(mkdir((list_ + "/1-10/bcdDevice").c_str(), 0755), 0);  // a folder in place of a file
-  Device("1-11", "a7c2\n", "e1d0\n", nullptr);
-  Write("1-11/bcdDevice", std::string(1 << 20, '0'));  // huge
-  const std::vector<std::string> seen = Read();
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{"<unreadable>", "USB\\VID_A7C2&PID_E1D0&REV_0100", "<unreadable>", "<unreadable>",
-                                      "<unreadable>", "<unreadable>", "<unreadable>", "<unreadable>",
-                                      "USB\\VID_A7C2&PID_E1D0&REV_0100", "<unreadable>", "<unreadable>"}));
+  const char kFound[] = "USB\\VID_A7C2&PID_E1D0&REV_0100";
+  const std::string kNul(
+      "a7\0"
+      "2\n",
+      5);
+  const struct {
+    const char* name;
+    std::string vendor;
+    std::string revision;  // "-": no such attribute; "folder": a folder in its place
+    const char* expected;
+  } cases[] = {
+      {"no revision", "a7c2\n", "-", "<unreadable>"},
+      {"no newline is fine", "a7c2", "0100", kFound},
+      {"three digits", "a7c\n", "0100\n", "<unreadable>"},
+      {"five digits", "a7c20\n", "0100\n", "<unreadable>"},
+      {"not hex", "a7g2\n", "0100\n", "<unreadable>"},
+      {"empty", "", "0100\n", "<unreadable>"},
+      {"a NUL inside", kNul, "0100\n", "<unreadable>"},
+      {"two newlines", "a7c2\n\n", "0100\n", "<unreadable>"},
+      {"upper case is fine too", "A7C2\n", "0100\n", kFound},
+      {"a folder in place of a file", "a7c2\n", "folder", "<unreadable>"},
+      {"huge", "a7c2\n", std::string(1 << 20, '0'), "<unreadable>"},
+  };
+  std::vector<std::string> expected;
+  int port = 1;
+  for (const auto& c : cases) {
+    const std::string name = "1-" + std::to_string(port++);
+    Device(name, nullptr, "e1d0\n", nullptr);
+    Write(name + "/idVendor", c.vendor);
+    if (c.revision == "folder") {
+      ASSERT_EQ(mkdir((list_ + "/" + name + "/bcdDevice").c_str(), 0755), 0);
+    } else if (c.revision != "-") {
+      Write(name + "/bcdDevice", c.revision);
+    }
+    expected.push_back(std::string(c.name) + ": " + c.expected);
+  }
+  std::vector<std::string> seen = Read();
+  for (std::size_t i = 0; i < seen.size() && i < std::size(cases); ++i)
+    seen[i] = std::string(cases[i].name) + ": " + seen[i];
+  EXPECT_EQ(seen, expected);
 }
 
 // A device descriptor as the kernel's `descriptors` file begins: little-endian fields.

@@ -163,6 +163,7 @@ TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
 }
 
 TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
+  const SignalGuard pipes(SIGPIPE);
   PrepareProcess();
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
@@ -172,7 +173,6 @@ TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
   TerminalInput terminal = {in[0], false};
   EXPECT_EQ(AskYesNo(terminal, out[1], "?"), kModalNo);
   for (int fd : {in[0], in[1], out[1]}) close(fd);
-  signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace

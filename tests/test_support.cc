@@ -9,6 +9,9 @@
 #include <sstream>
 #include <thread>
 
+SignalGuard::SignalGuard(int signal) : signal_(signal) { sigaction(signal, nullptr, &saved_); }
+SignalGuard::~SignalGuard() { sigaction(signal_, &saved_, nullptr); }
+
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "usboffer-test-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();

@@ -3,6 +3,8 @@
 // Small helpers the test suites share: a temporary folder that removes itself, and standard
 // output or error captured through a pipe.
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -20,6 +22,20 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// Puts a signal's process-wide handling back as it was when the guard was made, however the
+// test ends: a failed assertion cannot change the tests after it.
+class SignalGuard {
+ public:
+  explicit SignalGuard(int signal);
+  ~SignalGuard();
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction saved_;
 };
 
 // Writes `content` to `path` byte for byte; `mode` sets its permissions when nonzero.
