@@ -174,7 +174,7 @@ run_case "input ending mid-line" "$(answers 'ye')" "" "$(prompt "Gantry Surface 
 (cd "$work" && timeout 60 "$tool/usboffer" <&- >"$root/out" 2>"$root/err")
 rc=$?
 [ "$rc" -eq 0 ] && [ ! -s "$root/out" ] && [ "$(cat "$root/err")" = "$(prompt "Gantry Surface Scanner")" ]
-report "input closed outright" "$([ $? -eq 0 ] || echo "  exit $rc, stdout $(cat "$root/out"), stderr $(cat "$root/err")")"
+verdict "input closed outright" $? "exit $rc, stdout $(cat "$root/out"), stderr $(cat "$root/err")"
 
 # --- Real terminals, pipes that break, and a tool folder found without /proc.
 reset_tree
@@ -193,23 +193,22 @@ rc=$?
 # (the transcript's last line feed went with the command substitution)
 expected="$(prompt "Standard Bulk-USB Driver")"$'\r\n'"$(prompt "KX4 Reader Board")"$'\r'
 [ "$rc" -eq 0 ] && [[ $transcript == *"$expected" ]]
-report "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" \
-  "$([ $? -eq 0 ] || printf '  exit %s, transcript:\n%s' "$rc" "$(cat -A <<<"$transcript")")"
+verdict "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" $? \
+  "exit $rc, transcript:"$'\n'"$(cat -A <<<"$transcript")"
 
 printf '#!/bin/sh\ntouch "$(dirname "$0")/gantry-ran"\necho "gantry ran" >&2\n' >"$tool/installGantryScanner.bat"
 printf '#!/bin/sh\ntouch "$(dirname "$0")/tarvex-ran"\n' >"$tool/installQuennaCarver.bat"
 chmod 755 "$tool"/*.bat
 (cd "$work" && printf 'y\nn\n\n' | "$tool/usboffer" 2>&1; echo $? >"$root/rc") | head -c5 >/dev/null
 [ "$(cat "$root/rc")" = 0 ] && [ -e "$tool/gantry-ran" ] && [ ! -e "$tool/tarvex-ran" ]
-report "a reader that goes away: the answers still decide, exit code 0" \
-  "$([ $? -eq 0 ] || echo "  exit $(cat "$root/rc"); $(ls "$tool")")"
+verdict "a reader that goes away: the answers still decide, exit code 0" $? "exit $(cat "$root/rc"); $(ls "$tool")"
 
 # Without /proc the folder comes from the path the tool was started by, relative or not.
 rm -f "$tool/gantry-ran"
 (cd "$root" && unshare --mount --propagation private sh -c \
   'mount -t tmpfs tmpfs /proc && printf "y\nn\nn\nn\n" | tool/usboffer' >"$root/out" 2>&1)
 [ -e "$tool/gantry-ran" ]
-report "no /proc, started by a relative path: the script beside the tool runs" "$([ $? -eq 0 ] || cat "$root/out")"
+verdict "no /proc, started by a relative path: the script beside the tool runs" $? "$(cat "$root/out")"
 
 # Started through a symlink in another folder, with a same-named script beside the link: the
 # folder is the tool's own, whether /proc tells it or the path the tool was started by.
@@ -224,8 +223,8 @@ for proc in shown hidden; do
   (cd "$root" && unshare --mount --propagation private sh -c \
     "$hide && printf 'y\nn\nn\nn\n' | links/usboffer" >"$root/out" 2>&1)
   [ -e "$tool/gantry-ran" ] && [ ! -e "$root/links/planted-ran" ]
-  report "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" \
-    "$([ $? -eq 0 ] || echo "  $(cat "$root/out"); $(ls "$tool" "$root/links")")"
+  verdict "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" $? \
+    "$(cat "$root/out"); $(ls "$tool" "$root/links")"
 done
 
 # A folder whose path is longer than PATH_MAX: reached relative to the working folder, so a
@@ -237,7 +236,7 @@ out=$(cd "$root" && for _ in $(seq 25); do mkdir "$segment" && cd "$segment" || 
   cp "$tool/usboffer" "$tool/installGantryScanner.bat" . &&
   printf 'y\nn\nn\nn\n' | PATH="$pathbin:/usr/bin:/bin" ./usboffer 2>&1 && ls)
 [[ $out == *gantry-ran* && $out != *"on PATH ran"* ]]
-report "a folder deeper than PATH_MAX: the script beside the tool runs" "$([ $? -eq 0 ] || echo "  $out")"
+verdict "a folder deeper than PATH_MAX: the script beside the tool runs" $? "$out"
 rm -f "$pathbin/installGantryScanner.bat"
 
 # A binary for another machine is refused by the kernel; its text lines must not run as a
@@ -249,7 +248,7 @@ rm -f "$pathbin/installGantryScanner.bat"
 chmod 755 "$tool/installGantryScanner.bat"
 out=$(cd "$work" && printf 'y\nn\nn\nn\n' | "$tool/usboffer" 2>&1)
 [ ! -e "$tool/foreign-ran" ] && [[ $out == *"Could not start installGantryScanner.bat, error 8 (Exec format error)"* ]]
-report "a binary for another machine: error 8, and no line of it runs" "$([ $? -eq 0 ] || echo "  $out")"
+verdict "a binary for another machine: error 8, and no line of it runs" $? "$out"
 
 # The tool at / of a chroot without /proc, with its scripts beside it.
 jail=$root/jail
@@ -264,13 +263,14 @@ done
 mount --bind /sys/bus "$jail/sys/bus" && mount --bind /sys/devices "$jail/sys/devices"
 out=$(printf 'y\nn\nn\nn\n' | chroot "$jail" /usboffer 2>&1)
 [[ $out == *"gantry ran at /"* ]]
-report "the tool at / of a chroot: the script beside it runs" "$([ $? -eq 0 ] || echo "  $out")"
+verdict "the tool at / of a chroot: the script beside it runs" $? "$out"
 umount "$jail/sys/bus" "$jail/sys/devices"
 
 # Memory does not grow with the size of the input.
 rss() { /usr/bin/time -o "$root/rss" -f %M "$tool/usboffer" <"$1" >/dev/null 2>&1; cat "$root/rss"; }
 small=$(rss "$(answers 'n\n')") big=$(rss "$root/huge")
 echo "peak RSS: $small KiB for one short answer, $big KiB for a 1 MiB line"
-report "memory does not grow with a 1 MiB line" "$([ $((big - small)) -lt 256 ] || echo "  $small KiB vs $big KiB")"
+[ $((big - small)) -lt 256 ]
+verdict "memory does not grow with a 1 MiB line" $? "$small KiB vs $big KiB"
 
 summary e2e

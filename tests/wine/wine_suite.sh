@@ -111,13 +111,15 @@ setup_tool() {
   for name in "$@"; do script "$tool" "$name"; done
 }
 
-# run NAME "ARGS" "expected dialogs" "expected stderr" -- ACTION[:MARKER]...
+# [SETTING=VALUE...] run_case NAME "ARGS" "expected dialogs" "expected stderr" -- ACTION[:MARKER]...
 # Runs the tool from the folder in $from (its own unless set) by its full path, answers one
 # dialog per action, checks that no further dialog appears, and compares what was shown,
-# stdout, stderr (a pattern: '?*' stands for the system's text) and the exit code. $how
-# says how it is started: plainly, on a window station nobody sees, with no display, or on a
-# terminal (Wine gives a console only there; what the tool writes then stays on it).
-from= how=plain expected_out=
+# stdout (a pattern, $expected_out: empty unless set), stderr (a pattern: '?*' stands for the
+# system's text) and the exit code. $how says how it is started: plainly, on a window
+# station nobody sees, with no display, on a terminal (Wine gives a console only there; what
+# the tool writes then stays on it), or with $comspec set by a Windows parent. The settings
+# are given with the call (from=... run_case ...), so that they hold for that case alone.
+from= how=plain expected_out= comspec=
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
@@ -210,7 +212,6 @@ Could not start installBulkDriver.bat, error 2 (?*)" -- yes enter yes
 # Where the script is looked for when the tool starts in another folder: the exe's folder,
 # the Windows folder, never the working folder. FOLDERS holding installGantryScanner.bat
 # ("folder": a folder of that name beside the exe) | which runs.
-from=$elsewhere
 devices "$G"
 while IFS='|' read -r name folders runs; do
   setup_tool
@@ -221,7 +222,8 @@ while IFS='|' read -r name folders runs; do
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*)"
-  run_case "started from another folder: $name" "" "$(dialog "Gantry Surface Scanner")" "$expected_err" -- yes
+  from=$elsewhere run_case "started from another folder: $name" "" "$(dialog "Gantry Surface Scanner")" \
+    "$expected_err" -- yes
 done <<'TABLE'
 the script beside the exe runs, not those in the working or Windows folder|tool elsewhere windows|tool
 a script only in the working folder does not run|elsewhere|
@@ -233,47 +235,46 @@ TABLE
 # The exe's folder by any name: letters beyond the ANSI code page, deeper than MAX_PATH (the
 # script's path passes 260 characters). Same-named scripts wait in the working folder and the
 # Windows folder each time; only the one beside the exe may run.
-home=$tool
 deep=$work/$(printf 'a-rather-deep-folder-%.0s' $(seq 6))/$(printf 'and-deeper-still-%.0s' $(seq 6))
-for tool in "$work/Установка" "$work/安装程序" "$deep"; do
+exe_in() {
+  local tool=$1 name=${1#"$work/"}
   setup_tool installGantryScanner
   [ "$tool" = "$deep" ] && quick_script "$tool" installGantryScanner
   script "$elsewhere" installGantryScanner
   script "$windows" installGantryScanner
   ran=(installGantryScanner) not_ran=("$elsewhere/installGantryScanner" "$windows/installGantryScanner")
-  name=${tool#"$work/"}
   [ ${#name} -lt 40 ] || name="a folder of ${#tool} characters"
-  run_case "the exe in $name: the script beside it runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
-done
+  from=$elsewhere run_case "the exe in $name: the script beside it runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+}
+for folder in "$work/Установка" "$work/安装程序" "$deep"; do exe_in "$folder"; done
 
 # A '%' in the folder's name: the script's path reaches the interpreter as a variable's value,
 # which is expanded once. Wine's own interpreter expands that value again, so a stand-in
 # interpreter shows what the tool hands over; Wine's shows that the walk goes on all the same.
-from= tool="$work/Tools %windir% x"
-setup_tool installGantryScanner
-mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
-script "$windows" installGantryScanner
-ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
-how=comspec comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null)
-run_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" "" \
-  "$(dialog "Gantry Surface Scanner")" "" -- yes
-how=plain
-devices "$G" "$T"
-setup_tool installGantryScanner installQuennaCarver
-ran=() not_ran=(installQuennaCarver "$windows/installGantryScanner") expected_out='*'
-run_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" "" \
-  "$(dialog "Gantry Surface Scanner")
+percent_in_folder_name() {
+  local tool="$work/Tools %windir% x"
+  setup_tool installGantryScanner
+  mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
+  script "$windows" installGantryScanner
+  ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
+  how=comspec comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null) \
+    run_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" "" \
+    "$(dialog "Gantry Surface Scanner")" "" -- yes
+  devices "$G" "$T"
+  setup_tool installGantryScanner installQuennaCarver
+  ran=() not_ran=(installQuennaCarver "$windows/installGantryScanner")
+  expected_out='*' run_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" "" \
+    "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")" "*" -- yes no
-expected_out=
+}
+percent_in_folder_name
 
 # A ComSpec that names no file: the system folder's interpreter runs the script.
-tool=$home
 devices "$G"
 setup_tool installGantryScanner
 ran=(installGantryScanner) not_ran=()
-how=comspec comspec='C:\nowhere\cmd.exe'
-run_case "a ComSpec naming a missing file: the script still runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
-how=plain
+how=comspec comspec='C:\nowhere\cmd.exe' run_case "a ComSpec naming a missing file: the script still runs" "" \
+  "$(dialog "Gantry Surface Scanner")" "" -- yes
 
 # DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
 # runs its own builtins in their place anyway, and its loader looks in the exe's folder for
@@ -311,26 +312,21 @@ setup_tool installQuennaCarver
 printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
   >"$tool/installGantryScanner.bat"
 ran=() not_ran=(installQuennaCarver)
-how=terminal
-run_case "Ctrl+C during an installer reaches the installer, not the tool" "" \
+how=terminal run_case "Ctrl+C during an installer reaches the installer, not the tool" "" \
   "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" -- yes no:installGantryScanner.started
-how=plain
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind.
 devices "$G" "$T"
 setup_tool installGantryScanner installQuennaCarver
 ran=() not_ran=(installGantryScanner installQuennaCarver)
-how=hidden
-run_case "a desktop nobody sees: no dialog, one line per kind" "" "" \
+how=hidden run_case "a desktop nobody sees: no dialog, one line per kind" "" "" \
   "Could not show the question about Gantry Surface Scanner: no desktop is visible to this process
 Could not show the question about Tarvex Carving Machine: no desktop is visible to this process" --
-how=no-display
-run_case "no display: no dialog, one line per kind with the system's reason" "" "" \
+how=no-display run_case "no display: no dialog, one line per kind with the system's reason" "" "" \
   "Could not show the question about Gantry Surface Scanner: error ?* (?*)
 Could not show the question about Tarvex Carving Machine: error ?* (?*)" --
-how=plain
 
 # The modal result of each way to answer, straight from the dialog.
 long="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?"
