@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs, with apt-get and only when missing, what the test suites need; and Debian's
-# kernel for the emulated machine, unpacked into a cache under the build tree.
+# Installs, with apt-get and only when missing, what the given test stages need (all of them
+# when none is given); and, for the stages that boot the emulated machine, Debian's kernel,
+# unpacked into a cache under the build tree.
+# Usage: install-test-deps.sh [STAGE...]   (stages as in scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(unit asan fuzz bench exe wine kernel-usb wine-usb packages)
+wants() { local s; for s in "${stages[@]}"; do [[ " $* " == *" $s "* ]] && return 0; done; return 1; }
 
 missing=()
 need() { [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
@@ -10,45 +16,65 @@ need cmake cmake
 # cmake only recommends a build tool, and --no-install-recommends would leave it out.
 need make make
 need g++ g++
-need /usr/include/gtest/gtest.h libgtest-dev
-need i686-w64-mingw32-g++ g++-mingw-w64-i686
-need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
-need /usr/lib/wine/wine64 wine64
-need /usr/lib/wine/wine wine32:i386
-need /usr/bin/wine wine
-need Xvfb xvfb
-need /usr/include/benchmark/benchmark.h libbenchmark-dev
-need clang++ clang
-# libFuzzer's runtime for whichever clang the system has; ask the compiler where it would be.
-if ! command -v clang++ >/dev/null 2>&1 || [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
-  missing+=(libclang-rt-dev)
+if wants unit asan bench wine kernel-usb; then
+  need /usr/include/gtest/gtest.h libgtest-dev
+  need unshare util-linux
+  need /usr/bin/time time
+  # cmake --install and cpack in the unit tests: Depends from dpkg-shlibdeps, the manual page.
+  need dpkg-shlibdeps dpkg-dev
+  need man man-db
 fi
-need hyperfine hyperfine
-need /usr/bin/time time
-need unshare util-linux
-# The packages: Depends from dpkg-shlibdeps, lintian, the manual page, clean clones.
-need dpkg-shlibdeps dpkg-dev
-need lintian lintian
-need man man-db
-need git git
+if wants fuzz; then
+  need clang++ clang
+  # libFuzzer's runtime for whichever clang the system has; ask the compiler where it would be.
+  if ! command -v clang++ >/dev/null 2>&1 || [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+    missing+=(libclang-rt-dev)
+  fi
+fi
+if wants bench; then
+  need /usr/include/benchmark/benchmark.h libbenchmark-dev
+  need hyperfine hyperfine
+fi
+if wants exe wine wine-usb packages; then
+  need i686-w64-mingw32-g++ g++-mingw-w64-i686
+  need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+fi
+if wants wine wine-usb; then
+  need /usr/lib/wine/wine64 wine64
+  need /usr/lib/wine/wine wine32:i386
+  need /usr/bin/wine wine
+  need Xvfb xvfb
+fi
 # The emulated machine: QEMU, a static busybox for its first steps, modinfo to order modules.
-need qemu-system-x86_64 qemu-system-x86
-need /bin/busybox busybox-static
-need modinfo kmod
+# The Wine suite boots it where this machine runs no 32-bit code.
+vm=false
+if wants kernel-usb wine-usb wine; then
+  vm=true
+  need qemu-system-x86_64 qemu-system-x86
+  need /bin/busybox busybox-static
+  need modinfo kmod
+fi
+if wants packages; then
+  need git git
+  need dpkg-shlibdeps dpkg-dev
+  need lintian lintian
+  need man man-db
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
+    "${sudo[@]}" dpkg --add-architecture i386
   fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 
-if ! tests/vm/run_vm.sh --prepare 2>/dev/null; then
+if $vm && ! tests/vm/run_vm.sh --prepare 2>/dev/null; then
   echo "fetching the kernel for the emulated machine"
-  $sudo apt-get update -qq
+  "${apt[@]}" update
   tests/vm/run_vm.sh --prepare
 fi

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The shipped 32-bit Windows exe on devices that a real kernel enumerated: in the emulated
+# machine, USB gadgets on dummy_hcd buses reach Wine through its own USB bus driver
+# (wineusb.sys, on libusb), which creates their device keys as Windows does; the exe lists
+# them through the Setup API. No registry key is written by us.
+# Usage: wine_usb.sh BUILD_DIR_32   (the exe and dialog_driver.exe)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/suite.sh"
+build=$(readlink -f "$1")
+for file in usboffer.exe dialog_driver.exe; do
+  [ -f "$build/$file" ] || { echo "missing $build/$file: build the windows preset first"; exit 1; }
+done
+started=$(date +%s)
+
+share=$(mktemp -d /tmp/usboffer-wine-usb-XXXXXX)
+trap '/usr/lib/wine/wineserver64 -k >/dev/null 2>&1; rm -rf "$share"' EXIT
+mkdir "$share/tool"
+cp "$build/usboffer.exe" "$build/dialog_driver.exe" "$share/tool/"
+for name in installGantryScanner installKX4Reader installBulkDriver installLoadViewer; do
+  printf '@echo off\r\necho ran>"%%~dp0%s.ran"\r\n' "$name" >"$share/tool/$name.bat"
+done
+
+# A prefix made on this machine, natively and so much faster than in the emulated one, with
+# the 64-bit Wine that every machine here runs; the guest copies it afresh for every run,
+# since Wine's Setup API keeps devices that have gone away.
+echo "preparing a Wine prefix"
+if ! WINEPREFIX=$share/prefix WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
+  timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
+  echo "FAIL: wineboot"
+  exit 1
+fi
+/usr/lib/wine/wineserver64 -w
+
+# One gadget per bus. BUS VENDOR PRODUCT REVISION FUNCTIONS: two kinds answered Yes, one No,
+# a device of no kind, a device with two interfaces, and a second device of a kind already
+# asked about.
+cat >"$share/gadgets" <<'TABLE'
+1 a7c2 e1d0 0100 1
+2 6b1f 5d21 0200 1
+3 1234 0001 0100 1
+4 6b1f 5d22 0100 2
+5 a7c2 0f13 0001 1
+6 a7c2 e1d0 0300 1
+TABLE
+
+cat >"$share/guest.sh" <<'GUEST'
+set -u
+share=$PWD
+gadgets=/sys/kernel/config/usb_gadget
+while read -r bus vendor product revision functions; do
+  g=$gadgets/g$bus
+  mkdir -p "$g/strings/0x409" "$g/configs/c.1/strings/0x409" || exit 11
+  echo "0x$vendor" >"$g/idVendor" && echo "0x$product" >"$g/idProduct" && echo "0x$revision" >"$g/bcdDevice"
+  echo "usboffer test $bus" >"$g/strings/0x409/product"
+  echo "test" >"$g/configs/c.1/strings/0x409/configuration"
+  mkdir "$g/functions/SourceSink.$bus" && ln -s "$g/functions/SourceSink.$bus" "$g/configs/c.1/" || exit 12
+  if [ "$functions" = 2 ]; then
+    mkdir "$g/functions/Loopback.$bus" && ln -s "$g/functions/Loopback.$bus" "$g/configs/c.1/" || exit 12
+  fi
+  echo "dummy_udc.$((bus - 1))" >"$g/UDC" || exit 12
+done <gadgets
+want=$(wc -l <gadgets)
+for _ in $(seq 300); do
+  have=$(ls /sys/bus/usb/devices | grep -c '^[0-9]*-1$')
+  [ "$have" -ge "$want" ] && break
+  sleep 0.1
+done
+echo "kernel: $(uname -r); $have of $want gadgets enumerated"
+[ "$have" -ge "$want" ] || exit 13
+
+Xvfb :9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+export DISPLAY=:9 WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 WINEPREFIX=/tmp/prefix
+wine=/usr/lib/wine/wine
+keys() { "$wine" reg query 'HKLM\System\CurrentControlSet\Enum\USB' 2>/dev/null | tr -d '\r' | sed -n 's/.*\\USB\\//p'; }
+
+# run NAME: the exe from its folder, as a user starts it, with the driver answering Yes for
+# three kinds and No for the others; what it showed and did goes to $share/NAME.*.
+run() {
+  (cd "$share/tool" && timeout 600 "$wine" usboffer.exe >"$share/$1.out" 2>"$share/$1.err"; echo $? >"$share/$1.rc") &
+  tool=$!
+  : >"$share/$1.dialogs"
+  for _ in 1 2 3 4; do
+    (cd "$share/tool" && timeout 300 "$wine" dialog_driver.exe choose "Gantry Surface Scanner" "Camera/Load Analyzer" \
+      "Standard Bulk-USB Driver" 2>/dev/null | tr -d '\r' >>"$share/$1.dialogs") || break
+  done
+  (cd "$share/tool" && timeout 300 "$wine" dialog_driver.exe none 5000 2>/dev/null | tr -d '\r' >>"$share/$1.dialogs")
+  wait "$tool"
+  ls "$share/tool" | sed -n 's/\.ran$//p' >"$share/$1.ran"
+  rm -f "$share"/tool/*.ran
+}
+
+# First: the exe is the first Wine process of the session, while the driver may still be
+# enumerating.
+cp -a "$share/prefix" /tmp/prefix
+begin=$(date +%s)
+run first
+echo "the first Wine process: $(($(date +%s) - begin)) s"
+keys >"$share/listed"
+"$WINESERVER" -k; "$WINESERVER" -w
+
+# Then: a fresh prefix, and the exe only once every gadget's key is there.
+rm -rf /tmp/prefix && cp -a "$share/prefix" /tmp/prefix
+begin=$(date +%s)
+for _ in $(seq 120); do
+  missing=0
+  listed=$(keys)
+  while read -r bus vendor product revision functions; do
+    echo "$listed" | grep -qix "VID_${vendor}&PID_${product}" || missing=$((missing + 1))
+  done <gadgets
+  [ "$missing" -eq 0 ] && break
+  sleep 1
+done
+echo "every gadget's key after $(($(date +%s) - begin)) s ($missing missing)"
+run ready
+"$WINESERVER" -k
+GUEST
+
+"$here/run_vm.sh" -t 1500 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
+status=$?
+report "the emulated machine enumerated the gadgets and ran Wine" "$([ "$status" -eq 0 ] || echo "  status $status")"
+
+echo "devices Wine listed under Enum\\USB: $(tr '\n' ' ' <"$share/listed" 2>/dev/null)"
+grep -qi '^VID_1D6B&PID_0002$' "$share/listed" 2>/dev/null &&
+  echo "(VID_1D6B&PID_0002 are the guest's root hubs, revision the kernel's version: they match no kind)"
+
+dialog() { echo "Confirm|Do you to install ($1)?|&Yes,&No|default=6|icon=yes|centred|side-by-side"; }
+expected_dialogs=$(printf '%s\n' "$(dialog "Gantry Surface Scanner")" "$(dialog "KX4 Reader Board")" \
+  "$(dialog "Camera/Load Analyzer")" "$(dialog "Standard Bulk-USB Driver")" "no dialog" | sort)
+expected_ran=$(printf '%s\n' installBulkDriver installGantryScanner installLoadViewer)
+for run in first ready; do
+  problems=
+  # The Setup API gives the devices in the order of their keys, not of the buses: the order
+  # is not ours to expect, only that each kind present is asked once.
+  dialogs=$(sort "$share/$run.dialogs" 2>/dev/null)
+  [ "$dialogs" = "$expected_dialogs" ] ||
+    problems+=$'  dialogs:\n'"$(cat "$share/$run.dialogs" 2>/dev/null)"$'\n  expected, in any order:\n'"$expected_dialogs"$'\n'
+  [ "$(cat "$share/$run.ran" 2>/dev/null)" = "$expected_ran" ] ||
+    problems+="  ran: $(tr '\n' ' ' <"$share/$run.ran" 2>/dev/null)"$'\n'
+  [ "$(cat "$share/$run.rc" 2>/dev/null)" = 0 ] || problems+="  exit code $(cat "$share/$run.rc" 2>/dev/null)"$'\n'
+  [ ! -s "$share/$run.out" ] || problems+="  stdout: $(cat "$share/$run.out")"$'\n'
+  [ ! -s "$share/$run.err" ] || problems+="  stderr: $(cat "$share/$run.err")"$'\n'
+  case $run in
+    first) name="the exe as the first Wine process of a session" ;;
+    ready) name="the exe once every gadget's key is there" ;;
+  esac
+  report "$name: each kind present asked once, Yes runs its script, No does not" "$problems"
+done
+echo "wine-usb took $(($(date +%s) - started)) s"
+summary wine-usb
