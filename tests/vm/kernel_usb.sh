@@ -33,27 +33,12 @@ cat >"$share/gadgets" <<'TABLE'
 TABLE
 printf 'y\nn\ny\n\n' >"$share/answers"
 
+cp "$here/gadgets.sh" "$share/"
 cat >"$share/guest.sh" <<'GUEST'
 set -u
-gadgets=/sys/kernel/config/usb_gadget
-while read -r bus vendor product revision; do
-  g=$gadgets/g$bus
-  mkdir -p "$g/strings/0x409" "$g/configs/c.1/strings/0x409" "$g/functions/SourceSink.$bus" || exit 11
-  echo "0x$vendor" >"$g/idVendor" && echo "0x$product" >"$g/idProduct" && echo "0x$revision" >"$g/bcdDevice"
-  echo "usboffer test $bus" >"$g/strings/0x409/product"
-  echo "test" >"$g/configs/c.1/strings/0x409/configuration"
-  ln -s "$g/functions/SourceSink.$bus" "$g/configs/c.1/" && echo "dummy_udc.$((bus - 1))" >"$g/UDC" || exit 12
-done <gadgets
-# Enumeration takes its time; a device that never comes must not hang the run.
-want=$(wc -l <gadgets)
-for _ in $(seq 300); do
-  have=$(ls /sys/bus/usb/devices | grep -c '^[0-9]*-1$')
-  [ "$have" -ge "$want" ] && break
-  sleep 0.1
-done
-echo "kernel: $(uname -r); devices listed: $(ls /sys/bus/usb/devices | tr '\n' ' ')"
+. ./gadgets.sh
+make_gadgets gadgets || exit
 echo "descriptors of 2-1: stat says $(stat -c %s /sys/bus/usb/devices/2-1/descriptors) bytes, a read gives $(cat /sys/bus/usb/devices/2-1/descriptors | wc -c)"
-[ "$have" -ge "$want" ] || { echo "only $have of $want devices enumerated"; exit 13; }
 # Started from another folder: the scripts must be found beside the tool.
 results=$PWD
 cd /tmp && "$results/tool/usboffer" <"$results/answers" >"$results/out" 2>"$results/err"

@@ -9,6 +9,7 @@
 #   -t  give up after SECONDS (default 600)
 #   COMMAND runs under /bin/sh as root in SHARE_DIR, with /proc, /sys and /dev of its own;
 #   the rest of this machine's tree, /tmp included, is there as it is here, writable in RAM.
+#   What it prints is shown as it comes, each line marked "emulated machine |".
 # run_vm.sh --prepare downloads and unpacks the kernel package into the cache.
 # The cache is $USBOFFER_VM_CACHE, or build/vm-cache in the source tree.
 set -u
@@ -77,23 +78,26 @@ for spec in "${modules[@]}"; do add_module "${spec%% *}" "$([[ $spec == *" "* ]]
 printf '%s\n' "${load_order[@]}" >"$work/initrd/modules/order"
 printf '%s\n' "$command" >"$share/.vm-command"
 rm -f "$share/.vm-output" "$share/.vm-status"
+# The guest's one value from here, passed as a file rather than spliced into its script.
+printf '%s' "$share" >"$work/initrd/share-path"
 
 cp /bin/busybox "$work/initrd/bin/busybox"
-cat >"$work/initrd/init" <<INIT
+cat >"$work/initrd/init" <<'INIT'
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
 mount -t proc proc /proc && mount -t sysfs sys /sys && mount -t devtmpfs dev /dev
-while read -r module params; do insmod "/modules/\$module" \$params || echo "insmod \$module failed"; done </modules/order
+share=$(cat /share-path)
+while read -r module params; do insmod "/modules/$module" $params || echo "insmod $module failed"; done </modules/order
 mkdir -p /host /rw /root
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 hostroot /host || echo "no host root"
 mount -t tmpfs -o size=75% tmpfs /rw && mkdir -p /rw/upper /rw/work
 mount -t overlay overlay -o lowerdir=/host,upperdir=/rw/upper,workdir=/rw/work /root || echo "no overlay"
-for fs in proc:proc sysfs:sys devtmpfs:dev tmpfs:run; do mount -t \${fs%%:*} \${fs%%:*} /root/\${fs#*:}; done
-mkdir -p /root/dev/pts /root$share && mount -t devpts devpts /root/dev/pts
-mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 share /root$share || echo "no share"
+for fs in proc:proc sysfs:sys devtmpfs:dev tmpfs:run; do mount -t "${fs%%:*}" "${fs%%:*}" "/root/${fs#*:}"; done
+mkdir -p /root/dev/pts "/root$share" && mount -t devpts devpts /root/dev/pts
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 share "/root$share" || echo "no share"
 mount -t configfs configfs /root/sys/kernel/config 2>/dev/null
-chroot /root /bin/sh -c 'cd "$share" && exec /bin/sh ./.vm-command' >/root$share/.vm-output 2>&1
-echo \$? >/root$share/.vm-status
+chroot /root /bin/sh -c 'cd "$1" && exec /bin/sh ./.vm-command' sh "$share" >"/root$share/.vm-output" 2>&1
+echo $? >"/root$share/.vm-status"
 sync
 poweroff -f
 INIT
@@ -106,9 +110,15 @@ timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -sm
   -nographic -no-reboot -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-  -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null >"$work/console" 2>&1
+  -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null >"$work/console" 2>&1 &
+qemu_pid=$!
+# The guest writes its output straight into the shared folder: show it as it comes.
+touch "$share/.vm-output"
+tail -n +1 -F --pid="$qemu_pid" "$share/.vm-output" 2>/dev/null | sed -u 's/^/emulated machine | /' &
+tail_pid=$!
+wait "$qemu_pid"
 qemu=$?
-[ -f "$share/.vm-output" ] && cat "$share/.vm-output"
+wait "$tail_pid" 2>/dev/null
 if [ ! -f "$share/.vm-status" ]; then
   [ "$qemu" -eq 124 ] && echo "run_vm: the machine did not finish within $seconds s" >&2
   echo "run_vm: the machine ended without running the command; its console said:" >&2

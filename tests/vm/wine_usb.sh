@@ -44,30 +44,12 @@ cat >"$share/gadgets" <<'TABLE'
 6 a7c2 e1d0 0300 1
 TABLE
 
+cp "$here/gadgets.sh" "$share/"
 cat >"$share/guest.sh" <<'GUEST'
-set -u
+set -u -o pipefail
 share=$PWD
-gadgets=/sys/kernel/config/usb_gadget
-while read -r bus vendor product revision functions; do
-  g=$gadgets/g$bus
-  mkdir -p "$g/strings/0x409" "$g/configs/c.1/strings/0x409" || exit 11
-  echo "0x$vendor" >"$g/idVendor" && echo "0x$product" >"$g/idProduct" && echo "0x$revision" >"$g/bcdDevice"
-  echo "usboffer test $bus" >"$g/strings/0x409/product"
-  echo "test" >"$g/configs/c.1/strings/0x409/configuration"
-  mkdir "$g/functions/SourceSink.$bus" && ln -s "$g/functions/SourceSink.$bus" "$g/configs/c.1/" || exit 12
-  if [ "$functions" = 2 ]; then
-    mkdir "$g/functions/Loopback.$bus" && ln -s "$g/functions/Loopback.$bus" "$g/configs/c.1/" || exit 12
-  fi
-  echo "dummy_udc.$((bus - 1))" >"$g/UDC" || exit 12
-done <gadgets
-want=$(wc -l <gadgets)
-for _ in $(seq 300); do
-  have=$(ls /sys/bus/usb/devices | grep -c '^[0-9]*-1$')
-  [ "$have" -ge "$want" ] && break
-  sleep 0.1
-done
-echo "kernel: $(uname -r); $have of $want gadgets enumerated"
-[ "$have" -ge "$want" ] || exit 13
+. ./gadgets.sh
+make_gadgets gadgets || exit
 
 Xvfb :9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 export DISPLAY=:9 WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 WINEPREFIX=/tmp/prefix
