@@ -30,17 +30,23 @@ summary() {
 
 # enter_mount_namespace SCRIPT ARGS...: runs the script again inside a private mount
 # namespace, where it may mount over /sys. Needs root; skips elsewhere, never under CI.
-# Whether it is inside one is read from the namespaces themselves (its own against PID 1's),
-# never from an inherited variable: nothing may let a suite mount over the host's /sys.
+# Whether it is inside one is read from the namespaces themselves, never from an inherited
+# variable, so that nothing can let a suite mount over the host's /sys: a process is in a
+# private one when its mount namespace is not its parent's (unshare execs the script in place)
+# and not PID 1's, where PID 1's can be read (a sandbox may hide it).
 enter_mount_namespace() {
-  local own init
-  own=$(readlink /proc/self/ns/mnt 2>/dev/null) init=$(readlink /proc/1/ns/mnt 2>/dev/null)
-  [ -n "$own" ] && [ -n "$init" ] && [ "$own" != "$init" ] && return 0
+  local own parent init
+  own=$(readlink /proc/self/ns/mnt 2>/dev/null)
+  parent=$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)
+  init=$(readlink /proc/1/ns/mnt 2>/dev/null)
+  if [ -n "$own" ] && [ -n "$parent" ] && [ "$own" != "$parent" ] && [ "$own" != "${init:-none}" ]; then
+    return 0
+  fi
   local why=
   if [ "$(id -u)" -ne 0 ]; then
     why="needs root for a private mount namespace"
-  elif [ -z "$init" ]; then
-    why="cannot read /proc/1/ns/mnt to tell whether this is a private mount namespace"
+  elif [ -z "$own" ] || [ -z "$parent" ]; then
+    why="cannot read the mount namespaces in /proc to tell whether this is a private one"
   elif ! why=$(unshare --mount --propagation private true 2>&1); then
     why="unshare --mount failed: ${why:-no reason given}"
   else
