@@ -47,6 +47,14 @@ echo "median wall time over 1,000 devices, $runs runs each:"
 echo "  three-attribute floor $(ms "$three") ms, one-read floor $(ms "$one") ms, usboffer $(ms "$tool") ms"
 echo "  usboffer / one-read floor: $ratio_one; usboffer / three-attribute floor: $ratio_three"
 
+# The tool's own work between the kernel calls, in instructions: the same for the same binary
+# and tree whatever else the machine is doing, where wall time wanders.
+if command -v valgrind >/dev/null; then
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/usboffer" </dev/null >/dev/null 2>"$root/callgrind"
+  instructions=$(grep -oE 'Collected : [0-9]+' "$root/callgrind" | grep -oE '[0-9]+$')
+  echo "user-space instructions over 1,000 devices: ${instructions:-?} (callgrind)"
+fi
+
 /usr/bin/time -o "$root/rss" -f %M "$build/usboffer" </dev/null >/dev/null 2>&1
 rss=$(cat "$root/rss")
 echo "peak resident memory over 1,000 devices: $rss KiB"

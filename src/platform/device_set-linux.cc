@@ -1,8 +1,8 @@
 #include "platform/device_set-linux.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,20 +47,33 @@ bool EnumDevice(DeviceSet* set, uint32_t index) {
 
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   UsbIdentity id;
-  if (!ReadUsbIdentity(set->folder + "/" + set->names[set->selected], id)) {
+  if (!ReadUsbIdentity(set->folder, set->names[set->selected], id)) {
     g_last_error = ENODATA;  // no whole identity to describe the device by
     return false;
   }
-  // The multi-string Windows keeps for a USB device: the ID with its revision,
-  // then without it, then the closing NUL.
+  // The multi-string Windows keeps for a USB device: the ID with its revision, then without
+  // it, then the closing NUL. Put together by hand: this runs once per device.
   char value[64];
-  const int length = std::snprintf(value, sizeof value, "USB\\VID_%s&PID_%s&REV_%s%cUSB\\VID_%s&PID_%s%c%c", id.vendor,
-                                   id.product, id.revision, '\0', id.vendor, id.product, '\0', '\0');
-  if (length < 0 || static_cast<uint32_t>(length) > size) {
+  char* end = value;
+  auto put = [&end](const char* text, std::size_t length) { end = std::copy(text, text + length, end); };
+  for (const bool withRevision : {true, false}) {
+    put("USB\\VID_", 8);
+    put(id.vendor, 4);
+    put("&PID_", 5);
+    put(id.product, 4);
+    if (withRevision) {
+      put("&REV_", 5);
+      put(id.revision, 4);
+    }
+    *end++ = '\0';
+  }
+  *end++ = '\0';
+  const std::size_t length = static_cast<std::size_t>(end - value);
+  if (length > size) {
     g_last_error = ENOBUFS;
     return false;
   }
-  std::memcpy(buffer, value, static_cast<std::size_t>(length));
+  std::memcpy(buffer, value, length);
   return true;
 }
 

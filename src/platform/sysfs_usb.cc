@@ -4,20 +4,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Where a list entry stands in scan order, worked out once per entry.
+// Where a list entry stands in scan order, worked out once per entry, with no allocation
+// beyond the name: a port path deeper than USB allows is of no known form.
 struct NameKey {
   std::string name;
   bool parsed = false;
   unsigned long bus = 0;
-  std::vector<unsigned long> ports;  // empty for the root hub
+  unsigned long ports[16] = {};
+  std::size_t depth = 0;  // 0 for the root hub
 };
 
 // Reads a decimal number of at most nine digits; hostile names stay bounded.
@@ -41,8 +46,8 @@ NameKey KeyOf(const std::string& name) {
   do {
     ++p;
     unsigned long port = 0;
-    if (!ReadNumber(p, port)) return key;
-    key.ports.push_back(port);
+    if (key.depth == std::size(key.ports) || !ReadNumber(p, port)) return key;
+    key.ports[key.depth++] = port;
   } while (*p == '.');
   key.parsed = *p == '\0';
   return key;
@@ -70,8 +75,8 @@ ssize_t ReadHead(int folder, const char* name, void* data, std::size_t size) {
 
 // Trees without the binary descriptor: the three attributes, all opened relative to one
 // handle on the device's folder so that they describe the same device.
-bool ReadIdentityAttributes(const std::string& device, UsbIdentity& identity) {
-  const int folder = open(device.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool ReadIdentityAttributes(const char* device, UsbIdentity& identity) {
+  const int folder = open(device, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
   auto attribute = [folder](const char* name, char(&digits)[5]) {
     char data[8];
@@ -89,7 +94,8 @@ bool KeyLess(const NameKey& a, const NameKey& b) {
   if (a.parsed != b.parsed) return a.parsed;
   if (!a.parsed) return a.name < b.name;
   if (a.bus != b.bus) return a.bus < b.bus;
-  if (a.ports != b.ports) return a.ports < b.ports;
+  if (std::lexicographical_compare(a.ports, a.ports + a.depth, b.ports, b.ports + b.depth)) return true;
+  if (std::lexicographical_compare(b.ports, b.ports + b.depth, a.ports, a.ports + a.depth)) return false;
   return a.name < b.name;
 }
 
@@ -118,6 +124,7 @@ bool ListUsbDevices(const char* listFolder, std::vector<std::string>& names, int
   closedir(dir);
   if (error != 0) return false;
   std::sort(entries.begin(), entries.end(), KeyLess);
+  names.reserve(entries.size());
   for (NameKey& entry : entries) names.push_back(std::move(entry.name));
   return true;
 }
@@ -125,10 +132,21 @@ bool ListUsbDevices(const char* listFolder, std::vector<std::string>& names, int
 // The device descriptor holds vendor, product and revision: one read gives all three from
 // the one device, so a device unplugged between reads cannot lend half its identity to the
 // next one in its port.
-bool ReadUsbIdentity(const std::string& device, UsbIdentity& identity) {
+bool ReadUsbIdentity(const std::string& listFolder, const std::string& name, UsbIdentity& identity) {
+  // The path is put together in place: a scan makes no allocation per device.
+  static constexpr char kDescriptors[] = "/descriptors";
+  char path[PATH_MAX];
+  if (listFolder.size() + 1 + name.size() + sizeof kDescriptors > sizeof path) return false;
+  char* end = std::copy(listFolder.begin(), listFolder.end(), path);
+  *end++ = '/';
+  end = std::copy(name.begin(), name.end(), end);
+  std::memcpy(end, kDescriptors, sizeof kDescriptors);
   unsigned char head[kDeviceDescriptorSize];
-  const ssize_t n = ReadHead(AT_FDCWD, (device + "/descriptors").c_str(), head, sizeof head);
-  if (n == -1 && errno == ENOENT) return ReadIdentityAttributes(device, identity);
+  const ssize_t n = ReadHead(AT_FDCWD, path, head, sizeof head);
+  if (n == -1 && errno == ENOENT) {
+    *end = '\0';
+    return ReadIdentityAttributes(path, identity);
+  }
   return n >= 0 && ParseDeviceDescriptor(head, static_cast<std::size_t>(n), identity);
 }
 

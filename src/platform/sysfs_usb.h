@@ -27,9 +27,9 @@ struct UsbIdentity {
 // The standard USB device descriptor that heads a device's binary `descriptors` file.
 constexpr std::size_t kDeviceDescriptorSize = 18;
 
-// Reads the identity of the device folder `device`: its `descriptors` file, or where the
-// tree has none, its identity attributes. False when it reports none that is whole.
-bool ReadUsbIdentity(const std::string& device, UsbIdentity& identity);
+// Reads the identity of the device `name` listed in `listFolder`: its `descriptors` file, or
+// where the tree has none, its identity attributes. False when it reports none that is whole.
+bool ReadUsbIdentity(const std::string& listFolder, const std::string& name, UsbIdentity& identity);
 
 // Takes the identity from the head of `descriptors`: only a whole device descriptor
 // (at least 18 bytes, descriptor type 1) counts.
