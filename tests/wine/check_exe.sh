@@ -19,7 +19,8 @@ echo "imports: $imports"
 check "only system DLLs" '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|comctl32|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
 size=$(stat -c %s "$exe")
 echo "size: $size bytes"
-check "under 256 KB" '[ "$size" -lt 262144 ]'
+# 243 KB before paths were handled wide; the C++ runtime's wide strings add about 40 KB.
+check "under 320 KB" '[ "$size" -lt 327680 ]'
 check "asInvoker manifest with common controls 6" 'grep -q asInvoker "$exe" && grep -q Microsoft.Windows.Common-Controls "$exe"'
 check "manifest: per-monitor DPI awareness, long paths" 'grep -q "PerMonitorV2, system" "$exe" && grep -qE "longPathAware[^>]*>true" "$exe"'
 # The project's version is the one source of the exe's version, its manifest and the zip's name.
