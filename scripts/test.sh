@@ -80,4 +80,5 @@ for stage in "${stages[@]}"; do
 done
 summary=$(printf '%s, ' "${results[@]}")
 echo "test stages: ${summary%, }"
+echo "stages: $((${#stages[@]} - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
