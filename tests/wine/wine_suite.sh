@@ -36,7 +36,9 @@ else
   echo "the 64-bit build ($build64) of the same sources under wine64 on this machine"
   build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
-export WINELOADER=$WINE WINESERVER WINEDEBUG=-all
+# Wine reads Unix file names in the locale's character set: folders named beyond ASCII need a
+# UTF-8 one, which an emulated machine's bare environment does not set.
+export WINELOADER=$WINE WINESERVER WINEDEBUG=-all LC_ALL=C.UTF-8
 for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll; do
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
@@ -363,4 +365,6 @@ echo "dialog at 96 DPI: $at96; at 192 DPI: $at192"
 awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }'
 verdict "the dialog at 192 DPI is drawn about twice as large as at 96" $?
 
-summary "${USBOFFER_SUITE:-wine}" && [ "$vm_status" -eq 0 ]
+[ "$where" = vm ] && report "the 32-bit exe in the emulated machine (its lines above)" \
+  "$([ "$vm_status" -eq 0 ] || echo "  status $vm_status")"
+summary "${USBOFFER_SUITE:-wine}"
