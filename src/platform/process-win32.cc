@@ -198,10 +198,9 @@ Process* StartProcess(const char* commandLine, int* error) {
   return new Process{info};
 }
 
-void WaitForProcess(Process* process) {
-  WaitForSingleObject(process->info.hProcess, INFINITE);
-  ReleaseInterrupts();
-}
+// The hold ends at the next question, not here: a Ctrl+C pressed during the wait may reach the
+// tool only after it returns (so it does under Wine), and would end the tool then.
+void WaitForProcess(Process* process) { WaitForSingleObject(process->info.hProcess, INFINITE); }
 
 void CloseProcess(Process* process) {
   CloseHandle(process->info.hProcess);

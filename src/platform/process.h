@@ -18,12 +18,12 @@ void PrepareProcess();
 //   saved. WaitForProcess restores all of them, and discards keys typed meanwhile, before it
 //   returns; a failed start restores the signals at once.
 // - Windows: Ctrl+C and Ctrl+Break are held for the installer from just before it starts
-//   (interrupts-win32.h); the hold ends when WaitForProcess returns, when the start fails, or
-//   at the latest when the next question is on screen.
+//   (interrupts-win32.h); the hold ends when the start fails, where no question can be shown,
+//   or when the next question is on screen, so that a late console event cannot end the tool.
 Process* StartProcess(const char* commandLine, int* error);
 
-// Blocks, without a time-out, until the process has ended; then puts back what its start
-// changed (above).
+// Blocks, without a time-out, until the process has ended; on POSIX it then puts back what
+// the start changed (above).
 void WaitForProcess(Process* process);
 
 // Releases what StartProcess handed out; `process` is gone afterwards.
