@@ -120,6 +120,30 @@ TEST_F(ProcessTest, AFolderOfTheSameNameIsPassedOver) {
   EXPECT_TRUE(Exists("ran"));
 }
 
+TEST_F(ProcessTest, ABinaryIsNeverRunAsAShellScript) {
+  // An ELF header for a machine nobody runs, then a line a shell would run.
+  const std::string binary = std::string(
+                                 "\x7f"
+                                 "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x34\x12",
+                                 20) +
+                             "\ntouch '" + root_ + "/ran'\n";
+  const struct {
+    unsigned mode;
+    const char* reported;
+  } cases[] = {
+      {0755, "Could not start installForeign.bat, error 8 (Exec format error)\n"},
+      {0644, "Could not start installForeign.bat, error 13 (Permission denied)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Script(bin_ + "/installForeign.bat", binary, c.mode);
+    CaptureFd err(2);
+    EXPECT_FALSE(RunAndWait("installForeign.bat"));
+    EXPECT_EQ(err.Take(), c.reported);
+    EXPECT_FALSE(Exists("ran"));
+  }
+}
+
 TEST_F(ProcessTest, AnInstallerThatMakesAPipedInputNonBlockingHasItPutBack) {
   // Answers from a pipe: whoever reads it after the tool must find it as it was.
   int ends[2];
