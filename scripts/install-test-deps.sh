@@ -11,7 +11,9 @@ stages=("$@")
 wants() { local s; for s in "${stages[@]}"; do [[ " $* " == *" $s "* ]] && return 0; done; return 1; }
 
 missing=()
-need() { [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need() {
+  [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || [[ " ${missing[*]} " == *" $2 "* ]] || missing+=("$2")
+}
 need cmake cmake
 # cmake only recommends a build tool, and --no-install-recommends would leave it out.
 need make make

@@ -63,14 +63,28 @@ TEST_F(TerminalTest, CtrlDDeclinesThisAndEveryLaterQuestionEachOnItsOwnLine) {
   EXPECT_EQ(tool.Wait(), 0);
 }
 
-TEST_F(TerminalTest, AnInstallerThatLeavesTheTerminalRawIsUndone) {
-  Script("installRaw.bat", "stty raw -echo\necho raw now\n");
-  PtySession tool(Run({"installRaw.bat"}, {"After?"}));
-  ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
-  tool.Type("y\r");
-  // Enter is a newline again, and what is typed is echoed again.
-  EXPECT_TRUE(tool.WaitFor("y\r\nresults:6,")) << tool.transcript();
-  EXPECT_EQ(tool.Wait(), 0);
+TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
+  const struct {
+    const char* name;
+    std::string installer;
+    const char* printed;  // by the installer, once it has done its damage
+  } cases[] = {
+      {"raw mode without echo", "stty raw -echo\necho raw now\n", "raw now"},
+      // Left in the background, the tool would have the question declined unread.
+      {"the foreground taken", std::string("exec '") + TTY_TAMPER + "' foreground\n", "tampered: foreground"},
+      {"the input non-blocking", std::string("exec '") + TTY_TAMPER + "' nonblock\n", "tampered: nonblock"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script("installChange.bat", c.installer);
+    PtySession tool(Run({"installChange.bat"}, {"After?"}));
+    ASSERT_TRUE(tool.WaitFor(c.printed)) << tool.transcript();
+    ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
+    tool.Type("y\r");
+    // Enter is a newline again, what is typed is echoed again, and the input blocks again.
+    EXPECT_TRUE(tool.WaitFor("y\r\nresults:6, input:blocking")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+  }
 }
 
 TEST_F(TerminalTest, AnArrowKeyInTheLineIsNoAnswer) {
@@ -138,26 +152,6 @@ TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
   ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
   tool.Type("n\r");
   EXPECT_TRUE(tool.WaitFor("results:7,")) << tool.transcript();
-  EXPECT_EQ(tool.Wait(), 0);
-}
-
-TEST_F(TerminalTest, AnInstallerThatTakesTheForegroundGivesItBack) {
-  Tamper("installForeground.bat", "foreground");
-  PtySession tool(Run({"installForeground.bat"}, {"After?"}));
-  ASSERT_TRUE(tool.WaitFor("tampered: foreground")) << tool.transcript();
-  ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
-  tool.Type("y\r");
-  // Left in the background, the question would be declined unread.
-  EXPECT_TRUE(tool.WaitFor("results:6,")) << tool.transcript();
-  EXPECT_EQ(tool.Wait(), 0);
-}
-
-TEST_F(TerminalTest, AnInstallerThatMakesTheInputNonBlockingHasItPutBack) {
-  Tamper("installNonBlocking.bat", "nonblock");
-  PtySession tool(Run({"installNonBlocking.bat"}, {"After?"}));
-  ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
-  tool.Type("y\r");
-  EXPECT_TRUE(tool.WaitFor("results:6, input:blocking")) << tool.transcript();
   EXPECT_EQ(tool.Wait(), 0);
 }
 
