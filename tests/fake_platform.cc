@@ -133,7 +133,7 @@ int ConfirmYesNo(const char* prompt, std::string* notShown) {
   return answer;
 }
 
-Process* StartProcess(const char* commandLine, int* error) {
+Process* StartProcess(const char* commandLine, int* error, std::string*) {
   events.push_back(std::string("start ") + commandLine);
   const auto failure = script.start_errors.find(commandLine);
   if (failure != script.start_errors.end()) {

@@ -62,6 +62,51 @@ TEST_F(ProcessTest, ScriptsWithoutExecuteBitOrShebangRunThroughTheShell) {
   EXPECT_TRUE(Exists("noshebang"));
 }
 
+TEST_F(ProcessTest, AScriptRunsByItsOwnInterpreterWithOrWithoutExecutePermission) {
+  const std::string ran = "touch '" + root_ + "/ran'\n";
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      // dash, the /bin/sh here, has no [[: only bash runs this line.
+      {"#!/bin/bash", "#!/bin/bash\n[[ -n x ]] && " + ran},
+      {"#! with blanks and one argument", "#!  /usr/bin/env   bash  \n[[ -n x ]] && " + ran},
+      {"no #! line", ran},
+  };
+  for (const auto& c : cases) {
+    for (const mode_t mode : {0755, 0644}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == 0755 ? ", executable" : ", not executable"));
+      unlink((root_ + "/ran").c_str());
+      Script(bin_ + "/installShebang.bat", c.body, mode);
+      EXPECT_TRUE(RunAndWait("installShebang.bat"));
+      EXPECT_TRUE(Exists("ran"));
+    }
+  }
+}
+
+TEST_F(ProcessTest, AMissingInterpreterIsReportedAsThatNotAsAMissingScript) {
+  const std::string script = bin_ + "/installInterpreter.bat";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string reported;
+  } cases[] = {
+      {"CRLF line ends", "#!/bin/sh\r\necho hi\r\n", "\"/bin/sh\\r\""},
+      {"an interpreter that does not exist", "#!/nonexistent/sh -e\necho hi\n", "\"/nonexistent/sh\""},
+  };
+  for (const auto& c : cases) {
+    for (const mode_t mode : {0755, 0644}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == 0755 ? ", executable" : ", not executable"));
+      Script(script, c.body, mode);
+      CaptureFd err(2);
+      EXPECT_FALSE(RunAndWait("installInterpreter.bat"));
+      EXPECT_EQ(err.Take(),
+                "Could not start installInterpreter.bat, error 2 (No such file or directory): interpreter " +
+                    c.reported + " named on the first line of " + script + "\n");
+    }
+  }
+}
+
 TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
   setenv("USBOFFER_TEST_MARK", "shared", 1);
   Script(bin_ + "/installEnv.bat", "#!/bin/sh\nprintf '%s' \"$USBOFFER_TEST_MARK\" > env-seen\n", 0755);
@@ -105,7 +150,8 @@ TEST_F(ProcessTest, ScriptsInTheWorkingOrRelativeFoldersNeverRun) {
   ASSERT_EQ(mkdir((work_ + "/relative").c_str(), 0755), 0);
   Script(work_ + "/relative/installPlanted.bat", "#!/bin/sh\ntouch '" + root_ + "/planted'\n", 0755);
   int error = 0;
-  EXPECT_EQ(StartProcess("installPlanted.bat", &error), nullptr);
+  std::string detail;
+  EXPECT_EQ(StartProcess("installPlanted.bat", &error, &detail), nullptr);
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(Exists("planted"));
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -114,7 +116,7 @@ TEST_F(TerminalTest, CtrlCDuringAnInstallerReachesOnlyTheInstallerAndAtAQuestion
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << ": " << tool.transcript();
 }
 
-TEST_F(TerminalTest, TheQuestionReachesTheTerminalWhenStandardErrorGoesElsewhere) {
+TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFrom) {
   const std::string log = folder_ / "log";
   const struct {
     const char* name;
@@ -129,6 +131,25 @@ TEST_F(TerminalTest, TheQuestionReachesTheTerminalWhenStandardErrorGoesElsewhere
          if (pipe(ends) == 0) dup2(ends[1], 2);
        },
        ""},
+      // The same terminal by another name: through /dev/tty fstat sees another device.
+      {"stderr through /dev/tty", [] { dup2(open("/dev/tty", O_WRONLY), 2); }, ""},
+      {"stdin through /dev/tty", [] { dup2(open("/dev/tty", O_RDONLY), 0); }, ""},
+      {"stdin the terminal opened read-only, stderr to a file",
+       [log] {
+         dup2(open(ttyname(0), O_RDONLY), 0);
+         dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+       },
+       Prompt("Shown?")},
+      {"stdin read-only, no controlling terminal, stderr to a file",
+       [log] {
+         const int input = open(ttyname(0), O_RDONLY | O_NOCTTY);
+         signal(SIGHUP, SIG_IGN);  // a session leader that lets its terminal go is hung up
+         ioctl(0, TIOCNOTTY);
+         signal(SIGHUP, SIG_DFL);
+         dup2(input, 0);
+         dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+       },
+       Prompt("Shown?")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,10 +186,12 @@ TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlock
   EXPECT_EQ(tool.Wait(), 0);
 }
 
-TEST_F(TerminalTest, PuttingTheTerminalBackFromTheBackgroundDoesNotStopTheTool) {
+TEST_F(TerminalTest, ABackgroundToolLeavesTheTerminalAloneAndIsNotStopped) {
   Tamper("installRaw.bat", "raw");
   const std::string path = folder_.path().string() + ":/usr/bin:/bin";
-  // The tool runs in a process group of its own that is not the terminal's foreground.
+  // The tool runs in a process group of its own that is not the terminal's foreground: the
+  // shell's. Setting the mode or flushing would stop it, or, with SIGTTOU held, go through
+  // on a terminal that is not its own.
   PtySession session([path] {
     setenv("PATH", path.c_str(), 1);
     const pid_t tool = fork();
@@ -185,10 +208,12 @@ TEST_F(TerminalTest, PuttingTheTerminalBackFromTheBackgroundDoesNotStopTheTool) 
       waitpid(tool, &status, 0);
       return 1;
     }
-    std::printf("tool ended\n");
+    termios mode;
+    const bool raw = tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+    std::printf("tool ended, terminal %s\n", raw ? "left to its owner" : "changed by the tool");
     return 0;
   });
-  EXPECT_TRUE(session.WaitFor("tool ended")) << session.transcript();
+  EXPECT_TRUE(session.WaitFor("tool ended, terminal left to its owner")) << session.transcript();
   EXPECT_EQ(session.Wait(), 0);
 }
 

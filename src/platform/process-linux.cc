@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -100,7 +101,7 @@ bool WasIgnored(const struct sigaction& action) { return action.sa_handler == SI
 
 // The child gets default signal handling and the tool's signal mask, except for signals
 // the tool itself was started with ignored (nohup, a background job), as the shell would.
-int Spawn(pid_t* pid, const char* program, const char* argv0, const char* argv1, const Process& parent) {
+int Spawn(pid_t* pid, const char* program, std::vector<const char*> args, const Process& parent) {
   sigset_t defaults, mask;
   sigemptyset(&defaults);
   if (!g_pipe_ignored_at_start) sigaddset(&defaults, SIGPIPE);
@@ -113,26 +114,69 @@ int Spawn(pid_t* pid, const char* program, const char* argv0, const char* argv1,
   result = posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &mask);
   if (result == 0) result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char* argv[] = {const_cast<char*>(argv0), const_cast<char*>(argv1), nullptr};
-  if (result == 0) result = posix_spawn(pid, program, nullptr, &attributes, argv, environ);
+  args.push_back(nullptr);
+  if (result == 0) result = posix_spawn(pid, program, nullptr, &attributes, const_cast<char**>(args.data()), environ);
   posix_spawnattr_destroy(&attributes);
   return result;
 }
 
-// As shells decide before they run a file as a script: text has no NUL byte before its
-// first newline. A binary for another machine must not have its text lines run.
-bool LooksLikeText(const std::string& path) {
+// The first bytes of a file, as many as the kernel looks at to decide how to run it.
+std::string ReadHead(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return std::string();
   char head[256];
   ssize_t n;
   do n = read(fd, head, sizeof head);
   while (n < 0 && errno == EINTR);
   close(fd);
-  if (n < 0) return false;
-  const void* newline = std::memchr(head, '\n', static_cast<std::size_t>(n));
-  const std::size_t line = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - head) : n;
-  return std::memchr(head, '\0', line) == nullptr;
+  return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
+}
+
+// As shells decide before they run a file as a script: text has no NUL byte before its
+// first newline. A binary for another machine must not have its text lines run.
+bool LooksLikeText(const std::string& head) { return head.substr(0, head.find('\n')).find('\0') == std::string::npos; }
+
+// The "#!" line as the kernel reads it: the interpreter, then at most one argument (the rest
+// of the line, blanks around it dropped). A carriage return stays part of what it ends, as
+// there. False without such a line within the first 256 bytes.
+bool ReadInterpreter(const std::string& head, std::string* program, std::string* argument) {
+  const std::size_t newline = head.find('\n');
+  if (head.compare(0, 2, "#!") != 0 || newline == std::string::npos) return false;
+  std::string line = head.substr(2, newline - 2);
+  line = line.substr(0, line.find('\0'));
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  while (i < line.size() && blank(line[i])) ++i;
+  std::size_t end = i;
+  while (end < line.size() && !blank(line[end])) ++end;
+  *program = line.substr(i, end - i);
+  while (end < line.size() && blank(line[end])) ++end;
+  std::size_t last = line.size();
+  while (last > end && blank(line[last - 1])) --last;
+  *argument = line.substr(end, last - end);
+  return !program->empty();
+}
+
+// A name as the user must read it in an error line: quoted, a carriage return as \r.
+std::string Visible(const std::string& text) {
+  std::string shown = "\"";
+  for (const unsigned char c : text) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown + "\"";
 }
 
 bool SameMode(const termios& a, const termios& b) {
@@ -142,22 +186,31 @@ bool SameMode(const termios& a, const termios& b) {
          cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// Puts back what the installer may have changed on the terminal. SIGTTOU is held meanwhile:
-// a tool left in the background would otherwise be stopped by these very calls.
+// Puts back what the installer may have changed on the terminal, as a shell does after a job,
+// but only on a terminal the tool holds. SIGTTOU is held meanwhile, so that taking the
+// foreground back from the installer's group does not stop the tool.
 void RestoreTerminal(const Process& process) {
   sigset_t hold, old;
   sigemptyset(&hold);
   sigaddset(&hold, SIGTTOU);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  // An installer that made its own group the foreground left the tool in the background,
-  // where every later question would go unread; a shell takes it back after a job too.
-  if (process.foreground && tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
-  termios now;
-  if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, process.terminal)) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &process.terminal);
+  const pid_t own = getpgrp();
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  bool holds = foreground == own;
+  // Taken back only from a group the installer made. When the shell (the session leader)
+  // holds the terminal, the user sent the tool to the background (Ctrl-Z, bg): a background
+  // job leaves the terminal alone, and its next question waits for fg.
+  if (!holds && process.foreground && foreground > 0 && foreground != tcgetsid(STDIN_FILENO)) {
+    holds = tcsetpgrp(STDIN_FILENO, own) == 0;
   }
-  // Keys typed while the installer ran were meant for it: none answers the next question.
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (holds) {
+    termios now;
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, process.terminal)) {
+      tcsetattr(STDIN_FILENO, TCSADRAIN, &process.terminal);
+    }
+    // Keys typed while the installer ran were meant for it: none answers the next question.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  }
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -176,7 +229,8 @@ void PrepareProcess() {
   g_pipe_ignored_at_start = WasIgnored(old);
 }
 
-Process* StartProcess(const char* commandLine, int* error) {
+Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
+  detail->clear();
   const std::string path = FindCommand(commandLine);
   if (path.empty()) {
     *error = ENOENT;
@@ -198,16 +252,36 @@ Process* StartProcess(const char* commandLine, int* error) {
   if (sigaction(SIGINT, &ignore, &process->interrupt) != 0 || sigaction(SIGQUIT, &ignore, &process->quit) != 0) {
     result = errno;
   }
-  // Scripts without execute permission or without a #! line run as shell scripts; a binary
-  // the kernel refuses does not.
+  // A script without execute permission runs as it would with it: by the interpreter its
+  // "#!" line names, else as a shell script. A binary the kernel refuses does not run.
   const bool executable = access(path.c_str(), X_OK) == 0;
-  if (result == 0) result = executable ? Spawn(&process->pid, path.c_str(), commandLine, nullptr, *process) : ENOEXEC;
+  const std::string head = ReadHead(path);
+  std::string interpreter, argument;
+  const bool shebang = ReadInterpreter(head, &interpreter, &argument);
+  if (result == 0) {
+    if (executable) {
+      result = Spawn(&process->pid, path.c_str(), {commandLine}, *process);
+    } else if (shebang) {
+      std::vector<const char*> args = {interpreter.c_str()};
+      if (!argument.empty()) args.push_back(argument.c_str());
+      args.push_back(path.c_str());
+      result = Spawn(&process->pid, interpreter.c_str(), args, *process);
+    } else {
+      result = ENOEXEC;
+    }
+  }
   if (result == ENOEXEC) {
-    if (LooksLikeText(path)) {
-      result = Spawn(&process->pid, "/bin/sh", "sh", path.c_str(), *process);
+    if (LooksLikeText(head)) {
+      result = Spawn(&process->pid, "/bin/sh", {"sh", path.c_str()}, *process);
     } else if (!executable) {
       result = EACCES;
     }
+  }
+  // The script is there: a bare "No such file" would send the user looking for it in vain.
+  if (shebang && (result == ENOENT || result == EACCES)) {
+    *detail = "interpreter " + Visible(interpreter) + " named on the first line of " + path;
+  } else if (result == ENOENT && IsRegularFile(path)) {
+    *detail = path + " is there; what it needs to run is not";
   }
   if (result != 0) {
     RestoreSignals(*process);

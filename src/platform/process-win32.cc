@@ -153,7 +153,8 @@ void PrepareProcess() {
   // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
 }
 
-Process* StartProcess(const char* commandLine, int* error) {
+Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
+  detail->clear();
   std::vector<std::wstring> folders;
   const DWORD unreadable = SearchFolders(&folders);
   if (unreadable != 0) {

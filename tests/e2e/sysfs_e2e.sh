@@ -196,6 +196,33 @@ expected="$(prompt "Standard Bulk-USB Driver")"$'\r\n'"$(prompt "KX4 Reader Boar
 verdict "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" $? \
   "exit $rc, transcript:"$'\n'"$(cat -A <<<"$transcript")"
 
+# --- Job control stays the user's. Ctrl-Z then bg during an installer: when it ends, the
+# tool, now a background job, leaves the terminal to the shell (which runs the next command
+# line) and stops before its next question, which fg brings, shown once.
+printf '#!/bin/sh\necho "gantry started"\nsleep 2\necho "gantry ended"\n' >"$tool/installGantryScanner.bat"
+chmod 755 "$tool/installGantryScanner.bat"
+shell() { (cd "$work" && PATH="$pathbin:/usr/bin:/bin" PS1='shell> ' "$pty_drive" "$@" -- bash --norc --noprofile -i); }
+transcript=$(shell expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
+  expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+  expect "Stopped" expect 'shell> ' type $'bg\r' expect "gantry ended" expect "Stopped" \
+  type $'echo shell-$((6 * 7))\r' expect 'shell-42' \
+  type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+  expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r')
+rc=$?
+count=$(grep -o "Tarvex Carving Machine" <<<"$transcript" | wc -l)
+[ "$rc" -eq 0 ] && [ "$count" -eq 1 ]
+verdict "Ctrl-Z, bg during an installer: the shell keeps the terminal, fg brings the next question once" $? \
+  "exit $rc, the question shown $count times, transcript:"$'\n'"$(cat -A <<<"$transcript")"
+
+transcript=$(shell expect 'shell> ' type "set -b; $tool/usboffer &"$'\r' expect "Stopped" \
+  type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
+  expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r')
+rc=$?
+count=$(grep -o "Gantry Surface Scanner" <<<"$transcript" | wc -l)
+[ "$rc" -eq 0 ] && [ "$count" -eq 1 ]
+verdict "started in the background: it waits for fg, then asks once" $? \
+  "exit $rc, the question shown $count times, transcript:"$'\n'"$(cat -A <<<"$transcript")"
+
 printf '#!/bin/sh\ntouch "$(dirname "$0")/gantry-ran"\necho "gantry ran" >&2\n' >"$tool/installGantryScanner.bat"
 printf '#!/bin/sh\ntouch "$(dirname "$0")/tarvex-ran"\n' >"$tool/installQuennaCarver.bat"
 chmod 755 "$tool"/*.bat
@@ -249,6 +276,23 @@ chmod 755 "$tool/installGantryScanner.bat"
 out=$(cd "$work" && printf 'y\nn\nn\nn\n' | "$tool/usboffer" 2>&1)
 [ ! -e "$tool/foreign-ran" ] && [[ $out == *"Could not start installGantryScanner.bat, error 8 (Exec format error)"* ]]
 verdict "a binary for another machine: error 8, and no line of it runs" $? "$out"
+
+# A script whose interpreter is missing is reported as that, not as a missing script; one
+# without execute permission runs by the interpreter its #! line names.
+tail_prompts="$(prompt "Tarvex Carving Machine")$(prompt "Standard Bulk-USB Driver")$(prompt "KX4 Reader Board")"
+gantry=$tool/installGantryScanner.bat
+interpreter_case() {
+  printf "$2" >"$gantry"
+  chmod "$3" "$gantry"
+  run_case "$1" "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")$4
+$tail_prompts"
+}
+interpreter_case "CRLF line ends: the interpreter \"/bin/sh\\\\r\" is named" '#!/bin/sh\r\necho ran >&2\r\n' 755 \
+  "Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/bin/sh\\r\" named on the first line of $gantry"
+interpreter_case "an interpreter that does not exist is named" '#!/usr/bin/no-such-shell\necho ran >&2\n' 755 \
+  "Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/usr/bin/no-such-shell\" named on the first line of $gantry"
+interpreter_case "no execute permission: #!/bin/bash runs a bash-only line" \
+  '#!/bin/bash\n[[ -n x ]] && echo "bash ran" >&2\n' 644 "bash ran"
 
 # The tool at / of a chroot without /proc, with its scripts beside it.
 jail=$root/jail
