@@ -21,7 +21,14 @@ verdict "cost per device about flat from 1,000 to 100,000 devices ($small vs $la
 "$build/bench/sysfs_bench" $brief
 verdict "sysfs layer over a generated tree" $?
 
-"$here/whole_process.sh" "$build" --check
-verdict "whole process" $?
+log=$(mktemp)
+"$here/whole_process.sh" "$build" --check | tee "$log"
+status=${PIPESTATUS[0]}
+if [ "$status" -eq 77 ]; then
+  skip "whole process" "$(sed -n 's/^SKIP: //p' "$log" | head -1)"
+else
+  verdict "whole process" "$status"
+fi
+rm -f "$log"
 
 summary bench

@@ -22,8 +22,10 @@ if wants unit asan bench wine kernel-usb; then
   need /usr/include/gtest/gtest.h libgtest-dev
   need unshare util-linux
   need /usr/bin/time time
-  # cmake --install and cpack in the unit tests: Depends from dpkg-shlibdeps, the manual page.
+  # cmake --install and cpack in the unit tests: Depends from dpkg-shlibdeps, which reads
+  # the binary with file(1); the manual page.
   need dpkg-shlibdeps dpkg-dev
+  need file file
   need man man-db
 fi
 if wants fuzz; then
@@ -59,6 +61,7 @@ fi
 if wants packages; then
   need git git
   need dpkg-shlibdeps dpkg-dev
+  need file file
   need lintian lintian
   need man man-db
 fi

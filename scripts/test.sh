@@ -30,11 +30,26 @@ windows() {
   build windows && build windows-x64
 }
 
-# Every stage runs, whatever the one before it did; the last line says how each went.
-results=() failures=0
+# skips STAGE_LOG [CTEST_BUILD_DIR]: "NAME: reason" for each case that did not run, from the
+# suites' SKIP lines and from ctest's record of the tests it skipped.
+skips() {
+  sed -n 's/^SKIP: //p' "$1"
+  local record=${2-}/Testing/Temporary/LastTest.log
+  [ -n "${2-}" ] && [ -f "$record" ] &&
+    awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^SKIP: / { sub(/^SKIP: /, ""); print name ": " $0 }' "$record"
+}
+
+# Every stage runs, whatever the one before it did; the last lines say how each went, and
+# repeat what failed, which is otherwise far up in a long log.
+mkdir -p build/test-logs
+results=() failures=0 failed_stages=()
 for stage in "${stages[@]}"; do
   echo "== $stage"
   begin=$(date +%s)
+  log=build/test-logs/$stage.log
+  ctest_dir=
+  case $stage in unit) ctest_dir=build ;; asan) ctest_dir=build-asan ;; esac
+  [ -n "$ctest_dir" ] && rm -f "$ctest_dir/Testing/Temporary/LastTest.log"
   (
     set -e
     case $stage in
@@ -68,17 +83,28 @@ for stage in "${stages[@]}"; do
       packages)
         tests/reproducible.sh ;;
     esac
-  )
-  status=$?
+  ) 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
   seconds=$(($(date +%s) - begin))
+  skipped=$(skips "$log" $ctest_dir | sort -u)
+  note=
+  if [ -n "$skipped" ]; then
+    note=", $(wc -l <<<"$skipped") skipped ($(paste -sd ';' <<<"$skipped" | sed 's/;/; /g'))"
+  fi
   if [ "$status" -eq 0 ]; then
-    results+=("$stage passed (${seconds} s)")
+    results+=("$stage passed (${seconds} s)$note")
   else
-    results+=("$stage FAILED (${seconds} s)")
+    results+=("$stage FAILED (${seconds} s)$note")
     failures=$((failures + 1))
+    failed_stages+=("$stage")
   fi
 done
 summary=$(printf '%s, ' "${results[@]}")
 echo "test stages: ${summary%, }"
 echo "stages: $((${#stages[@]} - failures)) passed, $failures failed"
+for stage in "${failed_stages[@]}"; do
+  echo "what failed in $stage (all of it in build/test-logs/$stage.log):"
+  grep -E '^FAIL: |\*\*\*(Failed|Exception|Timeout)|^\[  FAILED  \] [A-Za-z]|^ +[0-9]+ - .*\((Failed|Timeout|Subprocess)' \
+    "build/test-logs/$stage.log" | sort -u | head -40 | sed 's/^/  /'
+done
 [ "$failures" -eq 0 ]

@@ -230,9 +230,10 @@ chmod 755 "$tool"/*.bat
 [ "$(cat "$root/rc")" = 0 ] && [ -e "$tool/gantry-ran" ] && [ ! -e "$tool/tarvex-ran" ]
 verdict "a reader that goes away: the answers still decide, exit code 0" $? "exit $(cat "$root/rc"); $(ls "$tool")"
 
-# Without /proc the folder comes from the path the tool was started by, relative or not.
+# Without /proc the folder comes from the path the tool was started by, relative or not. (A
+# nested namespace of this private one is private too: "unchanged" works where / is no mount.)
 rm -f "$tool/gantry-ran"
-(cd "$root" && unshare --mount --propagation private sh -c \
+(cd "$root" && unshare --mount --propagation unchanged sh -c \
   'mount -t tmpfs tmpfs /proc && printf "y\nn\nn\nn\n" | tool/usboffer' >"$root/out" 2>&1)
 [ -e "$tool/gantry-ran" ]
 verdict "no /proc, started by a relative path: the script beside the tool runs" $? "$(cat "$root/out")"
@@ -247,7 +248,7 @@ for proc in shown hidden; do
   rm -f "$tool/gantry-ran" "$root/links/planted-ran"
   hide=true
   [ "$proc" = hidden ] && hide='mount -t tmpfs tmpfs /proc'
-  (cd "$root" && unshare --mount --propagation private sh -c \
+  (cd "$root" && unshare --mount --propagation unchanged sh -c \
     "$hide && printf 'y\nn\nn\nn\n' | links/usboffer" >"$root/out" 2>&1)
   [ -e "$tool/gantry-ran" ] && [ ! -e "$root/links/planted-ran" ]
   verdict "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" $? \

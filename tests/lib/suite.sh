@@ -22,35 +22,66 @@ verdict() {
   report "$1" "$([ "$2" -eq 0 ] || sed 's/^/  /' <<<"$details")"
 }
 
+# skip NAME REASON: a case that cannot run here, said the same way by every suite and
+# counted in the closing line; test.sh repeats the reason in the stage's result.
+skipped=0
+skip() {
+  echo "SKIP: $1: $2"
+  skipped=$((skipped + 1))
+}
+
 # summary LABEL: the closing line, and a failing status when any case failed.
 summary() {
-  echo "$1: $passed passed, $failed failed"
+  echo "$1: $passed passed, $failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
   [ "$failed" -eq 0 ]
+}
+
+# make_mounts_private: run inside a new mount namespace, makes every mount of it private, so
+# that nothing the suite mounts reaches another namespace. Where / is a plain folder (a
+# chroot), the mount that holds it is not shown and cannot be named: it is probed instead,
+# and a suite that would pass its mounts on through it to the host does not start.
+make_mounts_private() {
+  mount --make-rprivate / 2>/dev/null && return 0
+  local target probe leaked
+  findmnt -rn -o TARGET | while read -r target; do
+    mount --make-private "$(printf '%b' "$target")" 2>/dev/null
+  done
+  probe=$(mktemp -d /.usboffer-namespace-probe-XXXXXX) || { echo "cannot create a probe folder at /"; return 1; }
+  if ! mount -t tmpfs -o size=4k usboffer-probe "$probe"; then
+    rmdir "$probe"
+    echo "cannot mount a tmpfs to probe the mount that holds /"
+    return 1
+  fi
+  leaked=false
+  grep -qF "${probe##*/}" "/proc/$PPID/mountinfo" 2>/dev/null && leaked=true
+  umount "$probe" && rmdir "$probe"
+  $leaked && { echo "/ is a plain folder on a mount shared with the host, which a namespace made here cannot make private (bind the root onto itself first: mount --bind ROOT ROOT)"; return 1; }
+  return 0
 }
 
 # enter_mount_namespace SCRIPT ARGS...: runs the script again inside a private mount
 # namespace, where it may mount over /sys. Needs root; skips elsewhere, never under CI.
 # Whether it is inside one is read from the namespaces themselves, never from an inherited
 # variable, so that nothing can let a suite mount over the host's /sys: a process is in a
-# private one when its mount namespace is not its parent's (unshare execs the script in place)
+# new one when its mount namespace is not its parent's (unshare execs the script in place)
 # and not PID 1's, where PID 1's can be read (a sandbox may hide it).
 enter_mount_namespace() {
-  local own parent init
+  local own parent init why=
   own=$(readlink /proc/self/ns/mnt 2>/dev/null)
   parent=$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)
   init=$(readlink /proc/1/ns/mnt 2>/dev/null)
   if [ -n "$own" ] && [ -n "$parent" ] && [ "$own" != "$parent" ] && [ "$own" != "${init:-none}" ]; then
-    return 0
-  fi
-  local why=
-  if [ "$(id -u)" -ne 0 ]; then
+    why=$(make_mounts_private) && return 0
+    why="no private mount namespace: $why"
+  elif [ "$(id -u)" -ne 0 ]; then
     why="needs root for a private mount namespace"
   elif [ -z "$own" ] || [ -z "$parent" ]; then
     why="cannot read the mount namespaces in /proc to tell whether this is a private one"
-  elif ! why=$(unshare --mount --propagation private true 2>&1); then
+  elif ! why=$(unshare --mount --propagation unchanged true 2>&1); then
     why="unshare --mount failed: ${why:-no reason given}"
   else
-    exec unshare --mount --propagation private bash "$@"
+    # Unchanged: where / is no mount point, "private" fails; the new namespace makes itself so.
+    exec unshare --mount --propagation unchanged bash "$@"
   fi
   [ "${CI:-}" = true ] && { echo "FAIL: $why"; exit 1; }
   echo "SKIP: $why"

@@ -7,6 +7,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/suite.sh"
+source "$here/../lib/heartbeat.sh"
 build=$(readlink -f "$1")
 for file in usboffer.exe dialog_driver.exe; do
   [ -f "$build/$file" ] || { echo "missing $build/$file: build the windows preset first"; exit 1; }
@@ -25,12 +26,15 @@ done
 # the 64-bit Wine that every machine here runs; the guest copies it afresh for every run,
 # since Wine's Setup API keeps devices that have gone away.
 echo "preparing a Wine prefix"
+heartbeat "preparing a Wine prefix" &
+beat=$!
 if ! WINEPREFIX=$share/prefix WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
   timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
   echo "FAIL: wineboot"
   exit 1
 fi
 /usr/lib/wine/wineserver64 -w
+kill "$beat" 2>/dev/null
 
 # One gadget per bus. BUS VENDOR PRODUCT REVISION FUNCTIONS: two kinds answered Yes, one No,
 # a device of no kind, a device with two interfaces, and a second device of a kind already
@@ -44,11 +48,13 @@ cat >"$share/gadgets" <<'TABLE'
 6 a7c2 e1d0 0300 1
 TABLE
 
-cp "$here/gadgets.sh" "$share/"
+cp "$here/gadgets.sh" "$here/../lib/heartbeat.sh" "$share/"
 cat >"$share/guest.sh" <<'GUEST'
 set -u -o pipefail
 share=$PWD
 . ./gadgets.sh
+. ./heartbeat.sh
+echo "making the gadgets"
 make_gadgets gadgets || exit
 
 Xvfb :9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -59,6 +65,9 @@ keys() { "$wine" reg query 'HKLM\System\CurrentControlSet\Enum\USB' 2>/dev/null 
 # run NAME: the exe from its folder, as a user starts it, with the driver answering Yes for
 # three kinds and No for the others; what it showed and did goes to $share/NAME.*.
 run() {
+  echo "$1 run: the exe and the dialog driver"
+  heartbeat "$1 run" &
+  local beat=$!
   (cd "$share/tool" && timeout 600 "$wine" usboffer.exe >"$share/$1.out" 2>"$share/$1.err"; echo $? >"$share/$1.rc") &
   tool=$!
   : >"$share/$1.dialogs"
@@ -68,12 +77,14 @@ run() {
   done
   (cd "$share/tool" && timeout 300 "$wine" dialog_driver.exe none 5000 2>/dev/null | tr -d '\r' >>"$share/$1.dialogs")
   wait "$tool"
+  kill "$beat" 2>/dev/null
   ls "$share/tool" | sed -n 's/\.ran$//p' >"$share/$1.ran"
   rm -f "$share"/tool/*.ran
 }
 
 # First: the exe is the first Wine process of the session, while the driver may still be
 # enumerating.
+echo "copying the prefix"
 cp -a "$share/prefix" /tmp/prefix
 begin=$(date +%s)
 run first
@@ -82,8 +93,12 @@ keys >"$share/listed"
 "$WINESERVER" -k; "$WINESERVER" -w
 
 # Then: a fresh prefix, and the exe only once every gadget's key is there.
+echo "copying the prefix"
 rm -rf /tmp/prefix && cp -a "$share/prefix" /tmp/prefix
 begin=$(date +%s)
+echo "waiting for every gadget's key"
+heartbeat "waiting for every gadget's key" &
+beat=$!
 for _ in $(seq 120); do
   missing=0
   listed=$(keys)
@@ -93,9 +108,15 @@ for _ in $(seq 120); do
   [ "$missing" -eq 0 ] && break
   sleep 1
 done
+kill "$beat" 2>/dev/null
 echo "every gadget's key after $(($(date +%s) - begin)) s ($missing missing)"
 run ready
-"$WINESERVER" -k
+# The guest's status says that it got this far; the checks are made on what it left. The
+# server is made to end first, so that the cleanup below always meets a server already gone
+# (which a loaded machine otherwise meets by chance, and wineserver -k then says 1).
+"$WINESERVER" -k; "$WINESERVER" -w
+"$WINESERVER" -k 2>/dev/null || echo "cleanup: the Wine server had already ended"
+exit 0
 GUEST
 
 "$here/run_vm.sh" -t 1500 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'

@@ -6,6 +6,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/suite.sh"
+source "$here/../lib/heartbeat.sh"
 build32=$(readlink -f "$1") build64=$(readlink -f "$2") pty_drive=$(readlink -f "$3")
 # Windows runs the 32-bit exe. It runs here only where this machine runs 32-bit code
 # itself: through an emulator (binfmt qemu-i386) Wine's start-up alone takes many minutes.
@@ -58,7 +59,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 echo "display $DISPLAY; preparing a fresh Wine prefix"
+heartbeat "preparing the Wine prefix" &
+beat=$!
 timeout 1200 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+kill "$beat"
 "$WINESERVER" -p
 windows=$WINEPREFIX/drive_c/windows
 
