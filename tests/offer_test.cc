@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,45 @@ TEST_F(OfferTest, EachKindBringsItsPromptAndYesRunsItsInstaller) {
     EXPECT_EQ(fake::Events({"confirm", "start", "wait", "close"}),
               (Events{std::string("confirm ") + row.prompt, std::string("start ") + row.command,
                       std::string("wait ") + row.command, std::string("close ") + row.command}));
+  }
+}
+
+// Script writers go by the README's table of kinds: each of its rows, as a device reports
+// it, must bring that row's name and run that row's script, and no kind may be missing.
+TEST_F(OfferTest, TheReadmeTableOfKindsIsWhatTheToolDoes) {
+  std::ifstream readme(USBOFFER_README);
+  ASSERT_TRUE(readme) << USBOFFER_README;
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| Device kind |", 0) == 0) {
+      inTable = true;
+    } else if (inTable && line.rfind("| ---", 0) != 0) {
+      if (line.empty() || line[0] != '|') break;
+      std::vector<std::string> cells;
+      std::istringstream cellStream(line.substr(1));
+      for (std::string cell; std::getline(cellStream, cell, '|');) {
+        cell.erase(0, cell.find_first_not_of(' '));
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        cells.push_back(cell);
+      }
+      rows.push_back(cells);
+    }
+  }
+  std::size_t kinds = 0;
+  while (SupportedDeviceNames[kinds] != nullptr) ++kinds;
+  EXPECT_EQ(rows.size(), kinds) << "the README's table lists every kind once";
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 3u);
+    const std::string& ids = row[1];
+    ASSERT_EQ(ids.size(), 9u) << ids;
+    const std::string hardwareId = "USB\\VID_" + ids.substr(0, 4) + "&PID_" + ids.substr(5) + "&REV_0100";
+    SCOPED_TRACE(hardwareId);
+    fake::Reset();
+    fake::script.answers = {kModalYes};
+    OfferInstallers(hardwareId.c_str());
+    EXPECT_EQ(fake::Events({"confirm", "start"}),
+              (Events{"confirm Do you to install (" + row[0] + ")?", "start " + row[2]}));
   }
 }
 
