@@ -26,10 +26,16 @@ check "manifest: per-monitor DPI awareness, long paths" 'grep -q "PerMonitorV2, 
 # The project's version is the one source of the exe's version, its manifest and the zip's name.
 version=$(grep -oP '^CMAKE_PROJECT_VERSION:STATIC=\K.*' "$build/CMakeCache.txt")
 echo "project version: $version"
-utf16() { sed 's/./&\\x00/g' <<<"$1"; }
+utf16() { sed 's/./&\\x00/g; s/[()]/\\&/g' <<<"$1"; }
 check "version resource carries $version" 'grep -qaP "$(utf16 FileVersion)(\\x00)+$(utf16 "$version")" "$exe"'
+zip=$(cd "$build" && pwd)/usboffer-$version-win32.zip
+copyright=$(grep -m1 '^Copyright ' "$(dirname "$0")/../../LICENSE")
+check "Properties show the company and the licence's copyright line" \
+  'grep -qaP "$(utf16 CompanyName)(\\x00)+$(utf16 "usboffer contributors")" "$exe" &&
+   grep -qaP "$(utf16 LegalCopyright)(\\x00)+$(utf16 "$copyright")" "$exe"'
+check "the zip holds the very exe that was built (and tested, and signed)" \
+  'cmp -s "$exe" <(cd "$(mktemp -d)" && cmake -E tar xf "$zip" usboffer.exe && cat usboffer.exe)'
 check "manifest says $version.0 for x86" 'grep -qazE "version=\"$version\.0\"[[:space:]]+processorArchitecture=\"x86\"" "$exe"'
-zip=$build/usboffer-$version-win32.zip
 check "usboffer-$version-win32.zip with the exe, the README and the licence at its root" \
   '[ "$(cmake -E tar tf "$zip" 2>/dev/null | sort | tr "\n" " ")" = "LICENSE README.md usboffer.exe " ]'
 check "usboffer-$version-win32.zip.sha256 checks out" '(cd "$build" && sha256sum -c --quiet "$(basename "$zip").sha256")'
