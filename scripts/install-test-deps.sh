@@ -64,6 +64,13 @@ if wants packages; then
   need file file
   need lintian lintian
   need man man-db
+  # The release: the .rpm, signatures with throwaway keys, and their checks.
+  need rpmbuild rpm
+  need rpmlint rpmlint
+  need osslsigncode osslsigncode
+  need openssl openssl
+  need gpg gpg
+  need gpg-agent gpg-agent
 fi
 
 sudo=()

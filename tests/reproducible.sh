@@ -1,52 +1,116 @@
 #!/usr/bin/env bash
-# What a user downloads, checked as a packager would: two clean clones of the last commit, in
-# folders of other names and built at other times, give the same Linux binary, tarball and
-# .deb, the same 32-bit and 64-bit exes and zips, bit for bit; each package's .sha256 checks
-# out; the .deb passes lintian; the manual page renders cleanly.
+# What a user downloads, checked as a packager and a careful user would: scripts/release.sh,
+# run from two clean clones of the last commit in folders of other names and at other times,
+# once with throwaway signing keys and once without, gives the same Linux packages bit for bit;
+# the signed exes minus their signatures are the unsigned rebuilds, and the published
+# signatures attached to the rebuilds are the signed exes; SHA256SUMS and its signature check
+# out; lintian and rpmlint find nothing; the manual page renders cleanly; the password is
+# nowhere in what was printed or published.
 # Usage: reproducible.sh   (from anywhere in the source tree)
 set -u
 top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel) || exit 1
 source "$top/tests/lib/suite.sh"
+source "$top/tests/lib/throwaway_keys.sh"
 work=$(mktemp -d /tmp/usboffer-packages-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-echo "building $(git -C "$top" log -1 --format='%h (%cd)' --date=iso) twice, in two folders"
+keys=$work/keys
+throwaway_keys "$keys" || { echo "FAIL: could not make throwaway keys"; exit 1; }
+export GNUPGHOME=$keys/gnupg
+echo "releasing $(git -C "$top" log -1 --format='%h (%cd)' --date=iso) twice, in two folders: signed, then not"
 
-# build FOLDER: a clean clone, every package made from it.
-build() {
-  git clone -q --no-local "$top" "$1" || return 1
-  (cd "$1" &&
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DUSBOFFER_TESTS=OFF >/dev/null &&
-    cmake --build build -j "$(nproc)" >/dev/null && (cd build && cpack >/dev/null) &&
-    for preset in windows windows-x64; do
-      cmake --preset "$preset" -DUSBOFFER_TESTS=OFF >/dev/null && cmake --build --preset "$preset" -j "$(nproc)" >/dev/null &&
-        cpack --preset "$preset" >/dev/null || exit 1
-    done)
+# release CLONE OUT [VAR=VALUE...]: a clean clone's own release script, its output kept.
+release() {
+  local clone=$1 out=$2
+  shift 2
+  git clone -q --no-local "$top" "$clone" || return 1
+  (cd "$clone" && env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
+  local status=$?
+  sed 's/^/  /' "$out.log"
+  return "$status"
 }
-first=$work/first second=$work/a/second/clone-of-it
-build "$first"
-verdict "first clone built and packaged" $?
+signed=$work/signed unsigned=$work/unsigned
+release "$work/first" "$signed" USBOFFER_SIGN_PKCS12="$keys/signer.p12" \
+  USBOFFER_SIGN_PASSWORD_FILE="$keys/password" USBOFFER_GPG_KEY="$(cat "$keys/gpg-key")"
+verdict "a release with keys" $?
 sleep 2  # another time of day: nothing may depend on it
-build "$second"
-verdict "second clone built and packaged" $?
+release "$work/a/second/clone-of-it" "$unsigned"
+verdict "a release without keys" $?
+report "without keys it says in one line that nothing was signed" \
+  "$([ "$(grep -c '^release: nothing signed' "$unsigned.log")" -eq 1 ] && ! ls "$unsigned"/*.p7s "$unsigned"/*.asc >/dev/null 2>&1 ||
+    echo "  $(cat "$unsigned.log")")"
 
-artifacts=(build/usboffer build/usboffer-*-Linux.tar.gz build/usboffer_*.deb build-windows/usboffer.exe
-  build-windows/usboffer-*-win32.zip build-windows-x64/usboffer.exe build-windows-x64/usboffer-*-win64.zip)
-for pattern in "${artifacts[@]}"; do
-  one=$(cd "$first" && ls $pattern 2>/dev/null) two=$(cd "$second" && ls $pattern 2>/dev/null)
-  a=$(cd "$first" && sha256sum $one 2>/dev/null | cut -d' ' -f1) b=$(cd "$second" && sha256sum $two 2>/dev/null | cut -d' ' -f1)
+for out in "$signed" "$unsigned"; do
+  (cd "$out" && sha256sum -c --quiet SHA256SUMS && for sums in *.sha256; do sha256sum -c --quiet "$sums" || exit 1; done)
+  verdict "sha256sum -c SHA256SUMS and each .sha256 ($(basename "$out"))" $?
+done
+listed=$(cut -d' ' -f3 "$signed/SHA256SUMS" | sort | tr '\n' ' ')
+expected=$(cd "$signed" && ls *.tar.gz *.deb *.rpm *.zip *.p7s | sort | tr '\n' ' ')
+report "SHA256SUMS covers every package and signature" "$([ "$listed" = "$expected" ] || echo "  $listed")"
+gpg --batch --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" >/dev/null 2>&1
+verdict "gpg --verify SHA256SUMS.asc SHA256SUMS" $?
+cp "$signed/SHA256SUMS" "$work/altered" && sed -i '1s/^./0/' "$work/altered"
+! gpg --batch --verify "$signed/SHA256SUMS.asc" "$work/altered" >/dev/null 2>&1
+verdict "the signature does not cover an altered SHA256SUMS" $?
+
+for pattern in 'usboffer-*-Linux.tar.gz' 'usboffer_*.deb' 'usboffer-*.rpm'; do
+  one=$(cd "$signed" && ls $pattern 2>/dev/null)
+  a=$(cd "$signed" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1) b=$(cd "$unsigned" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1)
   echo "${a:-missing}  ${one:-$pattern}"
   report "the same bit for bit: ${one:-$pattern}" "$([ -n "$a" ] && [ "$a" = "$b" ] || echo "  $a vs $b")"
 done
 
-for sums in "$first"/build*/*.sha256; do
-  (cd "$(dirname "$sums")" && sha256sum -c --quiet "$(basename "$sums")")
-  verdict "sha256sum -c $(basename "$sums")" $?
+# The Windows exes: unsigned, the rebuild is the released exe minus its signature; with the
+# published signature attached, it is the released exe byte for byte.
+unzipped() { mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1" usboffer.exe) && echo "$2/usboffer.exe"; }
+for system in win32 win64; do
+  released=$(unzipped "$(ls "$signed"/usboffer-*-"$system".zip)" "$work/$system/released")
+  rebuilt=$(unzipped "$(ls "$unsigned"/usboffer-*-"$system".zip)" "$work/$system/rebuilt")
+  signature=$(ls "$signed"/usboffer-*-"$system".exe.p7s)
+  echo "$(sha256sum <"$released" | cut -d' ' -f1)  $system exe, signed; $(sha256sum <"$rebuilt" | cut -d' ' -f1) unsigned"
+  osslsigncode verify -CAfile "$keys/ca.pem" -in "$released" >"$work/verify" 2>&1
+  verdict "$system: osslsigncode verify against the throwaway CA" $? "$(tail -5 "$work/verify")"
+  osslsigncode remove-signature -in "$released" -out "$work/$system/stripped.exe" >/dev/null 2>&1 &&
+    cmp -s "$work/$system/stripped.exe" "$rebuilt"
+  verdict "$system: the signed exe minus its signature is the unsigned rebuild" $?
+  osslsigncode attach-signature -sigin "$signature" -CAfile "$keys/ca.pem" -in "$rebuilt" \
+    -out "$work/$system/attached.exe" >/dev/null 2>&1 && cmp -s "$work/$system/attached.exe" "$released"
+  verdict "$system: the published signature attached to the rebuild is the released exe" $?
+  # A rebuild that differs in one byte must not pass as the released exe.
+  cp "$rebuilt" "$work/$system/tampered.exe"
+  printf '\x01' | dd of="$work/$system/tampered.exe" bs=1 seek=4096 conv=notrunc status=none
+  osslsigncode attach-signature -sigin "$signature" -in "$work/$system/tampered.exe" \
+    -out "$work/$system/tampered-attached.exe" >/dev/null 2>&1
+  ! cmp -s "$work/$system/tampered-attached.exe" "$released" &&
+    ! osslsigncode verify -CAfile "$keys/ca.pem" -in "$work/$system/tampered-attached.exe" >/dev/null 2>&1
+  verdict "$system: a rebuild one byte off, with the signature attached, is not the released exe" $?
 done
 
-deb=$(ls "$first"/build/usboffer_*.deb)
+password=$(cat "$keys/password")
+! grep -rqF "$password" "$signed.log" "$unsigned.log" "$signed" "$unsigned"
+verdict "the key's password is in nothing printed or published" $?
+
+deb=$(ls "$signed"/usboffer_*.deb)
 lint=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges')
 report "lintian: no error and no warning" "$(lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || printf '%s' "$lint" | sed 's/^/  /')"
-page=$(ls "$first"/build/usboffer.1.gz)
+rpm=$(ls "$signed"/usboffer-*.rpm)
+lint=$(rpmlint -c "$top/resources/rpmlint.toml" "$rpm" 2>&1)
+report "rpmlint: no error and no warning" \
+  "$(grep -q ' 0 errors, 0 warnings' <<<"$lint" || printf '%s' "$lint" | grep -E ': [EW]: |errors' | sed 's/^/  /')"
+files=$(rpm -qlp "$rpm" 2>/dev/null)
+requires=$(rpm -qp --requires "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ')
+echo "rpm Requires: $requires"
+report "rpm -qlp: the tool, its manual page and licence; Requires from the binary" \
+  "$(grep -qx /usr/bin/usboffer <<<"$files" && grep -qx /usr/share/man/man1/usboffer.1.gz <<<"$files" &&
+    grep -qx /usr/share/doc/usboffer/LICENSE <<<"$files" && [[ $requires == *"libc.so.6"* ]] ||
+    printf '  %s\n' $files "requires: $requires")"
+info=$(rpm -qpi "$rpm" 2>/dev/null)
+report "rpm: no build host, built at the last commit's time" \
+  "$(grep -q '^Build Host  : reproducible$' <<<"$info" &&
+    [ "$(rpm -qp --queryformat '%{BUILDTIME}' "$rpm")" = "$(git -C "$top" log -1 --format=%ct)" ] ||
+    grep -E '^Build (Host|Date)' <<<"$info" | sed 's/^/  /')"
+
+page=$(mktemp --suffix=.1.gz -p "$work")
+tar -xzOf "$(ls "$signed"/usboffer-*-Linux.tar.gz)" --wildcards '*/usboffer.1.gz' >"$page"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
 report "man -l renders the page without warnings" \
