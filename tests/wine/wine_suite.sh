@@ -198,6 +198,21 @@ run_case "Yes runs the script; the next dialog only after it ended; one dialog p
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" -- \
   enter:installGantryScanner.ended yes:installGantryScanner.ended
 
+# The exe as a signed release ships it (a throwaway key): the signature changes nothing it does.
+source "$here/../lib/throwaway_keys.sh"
+devices "$G" "$T"
+setup_tool installGantryScanner installQuennaCarver
+if throwaway_keys "$work/keys" && osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
+  -h sha256 -in "$build/usboffer.exe" -out "$tool/usboffer.exe" >"$work/signing" 2>&1 &&
+  osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$tool/usboffer.exe" >>"$work/signing" 2>&1; then
+  ran=(installGantryScanner) not_ran=(installQuennaCarver)
+  run_case "the signed exe: Yes runs the script beside it, No does not" "" \
+    "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "" -- enter no
+else
+  report "the signed exe" "  could not sign it: $(tail -3 "$work/signing")"
+fi
+
 devices - "USB\\\\VID_A7C2&PID_E1D0&REV_0100&$(printf 'X%.0s' $(seq 70))" "$K"
 setup_tool installGantryScanner installKX4Reader
 ran=() not_ran=(installGantryScanner installKX4Reader)
