@@ -9,8 +9,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/suite.sh"
 enter_mount_namespace "$0" "$@"
 
-jail=$(mktemp -d /tmp/usboffer-jail-XXXXXX)
-trap 'umount "$jail/proc" 2>/dev/null; rm -rf "$jail"' EXIT
+# The jail is a plain folder on a tmpfs of this namespace's own, whose propagation the test
+# sets: private first, then shared with the jail's namespaces (never with the host's).
+base=$(mktemp -d /tmp/usboffer-jail-XXXXXX)
+mount -t tmpfs -o size=256m usboffer-jail "$base" && mount --make-private "$base" || exit 1
+jail=$base/root
+mkdir "$jail"
+trap 'umount "$jail/proc" 2>/dev/null; umount "$base"; rmdir "$base"' EXIT
 for program in bash unshare mount umount findmnt mktemp grep readlink id rmdir true; do
   path=$(type -P "$program") || { echo "FAIL: $program is missing"; exit 1; }
   cp -L --parents "$path" "$jail/"
@@ -36,8 +41,8 @@ rc=$?
 verdict "a chroot whose / is a plain folder: the suite gets its namespace, its mounts stay there" $? \
   "exit $rc; $out; $(leaked && echo "the mount reached the namespace outside")"
 
-# The mount that holds / now passes mounts on to this namespace: the suite must refuse.
-mount --make-rshared / || exit 1
+# The mount that holds the jail's / now passes mounts on to this namespace: it must refuse.
+mount --make-shared "$base" || exit 1
 for ci in true ""; do
   out=$(inner "$ci")
   rc=$?
