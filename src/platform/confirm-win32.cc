@@ -59,7 +59,9 @@ class Template {
 Template MakeConfirmTemplate() {
   Template dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND, L"Confirm", 4);
   dialog.Item(SS_ICON, kIconId, kStaticClass, L"");
-  dialog.Item(SS_LEFT, kTextId, kStaticClass, L"");  // wraps words; '&' marks an access key
+  // Wraps words, breaks one too long for a line, and shows any name as it is: an '&' is no
+  // access key here.
+  dialog.Item(SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kTextId, kStaticClass, L"");
   dialog.Item(WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDYES, kButtonClass, L"&Yes");
   dialog.Item(WS_TABSTOP | BS_PUSHBUTTON, IDNO, kButtonClass, L"&No");
   return dialog;
@@ -132,7 +134,8 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   if (GetMonitorInfoA(monitor, &info)) work = info.rcWork;
   const int screenWidth = work.right - work.left;
   RECT text = {0, 0, screenWidth / 2, 0};
-  DrawTextA(dc, question->prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+  // Measured as the text control draws it (SS_LEFT, SS_NOPREFIX, SS_EDITCONTROL).
+  DrawTextA(dc, question->prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
   SelectObject(dc, oldFont);
   ReleaseDC(dialog, dc);
 
@@ -142,11 +145,17 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   auto dx = [unitX](int n) { return MulDiv(n, unitX, 4); };
   auto dy = [unitY](int n) { return MulDiv(n, unitY, 8); };
   const int margin = dx(8);
-  const int textWidth = text.right - text.left;
-  const int textHeight = text.bottom - text.top;
   const int buttonWidth = dx(50);
   const int buttonHeight = dy(14);
   const int buttonGap = dx(4);
+  // Never larger than the work area, at any DPI: a name of no end is cut, the buttons stay.
+  RECT border = {0, 0, 0, 0};
+  AdjustWindowRectEx(&border, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
+  const int roomHeight = (work.bottom - work.top) - (border.bottom - border.top) - 3 * margin - buttonHeight;
+  const int roomWidth = screenWidth - (border.right - border.left) - 3 * margin - iconWidth;
+  const int textWidth = std::max(0, std::min<int>(text.right - text.left, roomWidth));
+  const int textHeight = std::max(0, std::min<int>(text.bottom - text.top, roomHeight));
   const int topHeight = std::max(iconHeight, textHeight);
   const int clientWidth = 2 * margin + std::max(iconWidth + margin + textWidth, 2 * buttonWidth + buttonGap);
   const int clientHeight = 3 * margin + topHeight + buttonHeight;

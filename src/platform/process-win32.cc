@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/interrupts-win32.h"
+#include "platform/paths-win32.h"
 #include "platform/process.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68, "STARTUPINFOW is 68 bytes on Win32");
@@ -63,18 +64,34 @@ std::wstring Extended(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-// The interpreter runs no script whose path passes MAX_PATH; the same file's short (8.3) path
-// is shorter, where the volume keeps short names.
-std::wstring ForInterpreter(const std::wstring& path) {
-  if (path.size() < MAX_PATH) return path;
-  std::wstring shorter = Grown([&](wchar_t* b, DWORD n) { return GetShortPathNameW(Extended(path).c_str(), b, n); });
-  if (shorter.compare(0, 4, L"\\\\?\\") == 0 && shorter.size() - 4 < MAX_PATH) shorter = shorter.substr(4);
-  return shorter.empty() || shorter.size() >= MAX_PATH ? path : shorter;
+// The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3) path
+// is shorter, where the volume keeps short names. 0 with the path to hand over, or
+// ERROR_FILENAME_EXCED_RANGE: the interpreter would start and refuse it, and nobody be told.
+DWORD ForInterpreter(const std::wstring& path, std::wstring* handed) {
+  *handed = path;
+  if (path.size() < MAX_PATH) return 0;
+  const std::wstring shorter = WithoutExtendedPrefix(
+      Grown([&](wchar_t* b, DWORD n) { return GetShortPathNameW(Extended(path).c_str(), b, n); }));
+  if (shorter.empty() || shorter.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  *handed = shorter;
+  return 0;
 }
 
+// A file, or a link to one; a link whose target is missing is no script, as a folder is not.
 bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(Extended(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const std::wstring extended = Extended(path);
+  const DWORD attributes = GetFileAttributesW(extended.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  const HANDLE file =
+      CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool isFile =
+      GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(file);
+  return isFile;
 }
 
 std::wstring SystemFolder() {
@@ -94,14 +111,8 @@ DWORD SearchFolders(std::vector<std::wstring>* folders) {
   folders->push_back(SystemFolder());
   folders->push_back(Grown([](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); }));
   const std::wstring path = Grown([](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(L"PATH", b, n); });
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = path.find(L';', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring folder = path.substr(start, end - start);
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
-      folder = folder.substr(1, folder.size() - 2);
+  for (const std::wstring& folder : SplitSearchPath(path)) {
     if (IsAbsolute(folder)) folders->push_back(folder);
-    start = end + 1;
   }
   return 0;
 }
@@ -140,6 +151,57 @@ class ScopedVariable {
   bool had_;
 };
 
+// The tool's standard handles, duplicated as inheritable for the installer, so that it writes
+// where the tool's output goes (a file, a pipe), and inherits nothing else: an absent or
+// invalid handle (no console, a closed stream) is left out, never passed as garbage.
+class InheritedStandardHandles {
+ public:
+  InheritedStandardHandles() {
+    const DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+      const HANDLE own = GetStdHandle(ids[i]);
+      HANDLE copy = nullptr;
+      if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+          DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        handles_[i] = copy;
+        list_.push_back(copy);
+      }
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    attributes_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    ready_ = !list_.empty() && size > 0 && InitializeProcThreadAttributeList(attributes_, 1, 0, &size) &&
+             UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list_.data(),
+                                       list_.size() * sizeof(HANDLE), nullptr, nullptr);
+  }
+  ~InheritedStandardHandles() {
+    if (ready_) DeleteProcThreadAttributeList(attributes_);
+    for (const HANDLE handle : list_) CloseHandle(handle);
+  }
+  InheritedStandardHandles(const InheritedStandardHandles&) = delete;
+  InheritedStandardHandles& operator=(const InheritedStandardHandles&) = delete;
+
+  // Fills `startup` for CreateProcessW; false when the list could not be made (no handle to
+  // pass, or a system without it), and then nothing is to be inherited.
+  bool Fill(STARTUPINFOEXW* startup) const {
+    if (!ready_) return false;
+    startup->StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+    startup->StartupInfo.hStdInput = handles_[0];
+    startup->StartupInfo.hStdOutput = handles_[1];
+    startup->StartupInfo.hStdError = handles_[2];
+    startup->lpAttributeList = attributes_;
+    return true;
+  }
+
+ private:
+  HANDLE handles_[3] = {nullptr, nullptr, nullptr};
+  std::vector<HANDLE> list_;
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
+  bool ready_ = false;
+};
+
 }  // namespace
 
 void PrepareProcess() {
@@ -176,22 +238,53 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // A batch script runs in the interpreter, told exactly which file to run: given the bare
   // name, it would look it up again in the working folder. The interpreter expands %NAME% in
   // its command line, quoted or not, but only once: the path, which may hold a '%', reaches it
-  // as the value of a variable. "/c" takes the outer quotes off.
+  // as the value of a variable. "/c" takes the outer quotes off. The user's registry settings
+  // do not change how it runs an installer: no AutoRun commands (/d), the extensions %~dp0
+  // needs (/e:on), and no delayed expansion to eat a '!' in the path (/v:off).
   std::wstring application = path, line = L"\"" + path + L"\"";
   std::optional<ScopedVariable> script;
   if (IsBatchScript(path)) {
+    std::wstring handed;
+    const DWORD refused = ForInterpreter(path, &handed);
+    if (refused != 0) {
+      *error = static_cast<int>(refused);
+      return nullptr;
+    }
     application = CommandInterpreter();
-    line = std::wstring(L"cmd.exe /c \"\"%") + kScriptVariable + L"%\"\"";
-    script.emplace(kScriptVariable, ForInterpreter(path));
+    line = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
+    script.emplace(kScriptVariable, handed);
   }
-  STARTUPINFOW startup;
+  // The commands the installer runs by bare name are not taken from the caller's working
+  // folder, which stays its own: Windows' interpreter skips it with this set.
+  const ScopedVariable noWorkingFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
+  STARTUPINFOEXW startup;
   ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  const InheritedStandardHandles standard;
+  DWORD flags = 0;
+  BOOL inherit = FALSE;
+  if (standard.Fill(&startup)) {
+    startup.StartupInfo.cb = sizeof startup;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+    inherit = TRUE;
+  }
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
   HoldInterruptsForInstaller();
-  // CreateProcessW may write into the command line.
-  if (!CreateProcessW(application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  // CreateProcessW may write into the command line. Windows 7 takes no console handle in the
+  // list: there the installer shares the console as before, inheriting nothing.
+  const std::wstring original = line;
+  BOOL started = CreateProcessW(application.c_str(), &line[0], nullptr, nullptr, inherit, flags, nullptr, nullptr,
+                                &startup.StartupInfo, &info);
+  if (!started && inherit && GetLastError() == ERROR_INVALID_PARAMETER) {
+    STARTUPINFOW plain;
+    ZeroMemory(&plain, sizeof plain);
+    plain.cb = sizeof plain;
+    line = original;
+    started =
+        CreateProcessW(application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &plain, &info);
+  }
+  if (!started) {
     *error = static_cast<int>(GetLastError());
     ReleaseInterrupts();  // no installer: Ctrl+C ends the tool again
     return nullptr;
