@@ -54,6 +54,7 @@ struct Seen {
   std::string text, buttons;
   bool icon = false;
   RECT yes = {}, no = {};
+  HWND label = nullptr;
 };
 
 BOOL CALLBACK Collect(HWND child, LPARAM param) {
@@ -68,6 +69,7 @@ BOOL CALLBACK Collect(HWND child, LPARAM param) {
     seen.icon = SendMessageA(child, STM_GETICON, 0, 0) != 0;
   } else if (_stricmp(kind, "Static") == 0) {
     seen.text += Text(child);
+    seen.label = child;
   }
   return TRUE;
 }
@@ -159,11 +161,22 @@ int Measure() {
     std::printf("no dialog\n");
     return 1;
   }
-  RECT frame, yes;
+  RECT frame, yes, work, label = {};
   GetWindowRect(dialog, &frame);
   GetWindowRect(GetDlgItem(dialog, IDYES), &yes);
-  std::printf("dialog=%ldx%ld yes=%ldx%ld\n", frame.right - frame.left, frame.bottom - frame.top, yes.right - yes.left,
-              yes.bottom - yes.top);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  Seen seen;
+  EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
+  if (seen.label) GetWindowRect(seen.label, &label);
+  auto within = [](const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+  };
+  // Drawn as given: no '&' taken for an access key.
+  const bool asGiven = seen.label && (GetWindowLongA(seen.label, GWL_STYLE) & SS_NOPREFIX) != 0;
+  std::printf("dialog=%ldx%ld yes=%ldx%ld inside=%s text=%s|%s\n", frame.right - frame.left, frame.bottom - frame.top,
+              yes.right - yes.left, yes.bottom - yes.top, within(frame, work) && within(label, frame) ? "yes" : "no",
+              asGiven ? "as-given" : "prefixed", OneLine(seen.text).c_str());
   std::fflush(stdout);
   return Answer("enter", nullptr) == 0 ? 0 : 1;
 }
@@ -173,8 +186,16 @@ int Measure() {
 // this stand-in shows what the tool hands over.
 int Interpret() {
   const std::wstring line = GetCommandLineW();
-  const wchar_t* kReference = L"/c \"\"%USBOFFER_SCRIPT%\"\"";
-  if (line.size() < wcslen(kReference) || line.compare(line.size() - wcslen(kReference), std::wstring::npos, kReference) != 0) {
+  // The switches that keep the user's registry out, and the variable that keeps the working
+  // folder out of the command search, or no marker is made.
+  const wchar_t* kReference = L" /d /e:on /v:off /c \"\"%USBOFFER_SCRIPT%\"\"";
+  wchar_t noWorkingFolder[8] = L"";
+  if (GetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", noWorkingFolder, 8) != 1 ||
+      noWorkingFolder[0] != L'1') {
+    return 9;
+  }
+  if (line.size() < wcslen(kReference) ||
+      line.compare(line.size() - wcslen(kReference), std::wstring::npos, kReference) != 0) {
     return 9;
   }
   wchar_t script[32768];
@@ -188,6 +209,42 @@ int Interpret() {
   for (const wchar_t* suffix : {L".started", L".ended"}) {
     CloseHandle(CreateFileW((stem + suffix).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   }
+  return 0;
+}
+
+// Starts COMMAND holding an inheritable handle to FILE, its value in USBOFFER_PROBE_HANDLE,
+// as a parent that leaks handles would: the tool must pass none of it to an installer.
+int InheritHandle(const char* file, int argc, char** argv) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+  const HANDLE held = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, &security, CREATE_ALWAYS, 0, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 3;
+  char value[32];
+  std::snprintf(value, sizeof value, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(held)));
+  SetEnvironmentVariableA("USBOFFER_PROBE_HANDLE", value);
+  std::string line;
+  for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 3;
+  GetExitCodeProcess(info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+// In an installer: whether the handle of InheritHandle reached it.
+int CheckHandle() {
+  char value[32] = "";
+  if (GetEnvironmentVariableA("USBOFFER_PROBE_HANDLE", value, sizeof value) == 0) {
+    std::printf("no probe handle named\n");
+    return 1;
+  }
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(value, nullptr, 16)));
+  DWORD flags = 0;
+  const bool open = GetHandleInformation(handle, &flags) && GetFileType(handle) == FILE_TYPE_DISK;
+  std::printf("%s\n", open ? "the tool's handle was inherited" : "no handle of the tool's");
   return 0;
 }
 
@@ -236,7 +293,9 @@ int RunHidden(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "/c") == 0) return Interpret();
+  if (argc >= 2 && argv[1][0] == '/') return Interpret();
+  if (argc >= 4 && std::strcmp(argv[1], "inherit") == 0) return InheritHandle(argv[2], argc - 3, argv + 3);
+  if (argc == 2 && std::strcmp(argv[1], "handle-check") == 0) return CheckHandle();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
@@ -252,6 +311,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | choose NAME... | measure | none MS | sleep MS | ctrlc | hidden COMMAND...\n");
+               "usage: dialog_driver answer ACTION [MARKER] | choose NAME... | measure | none MS | sleep MS | ctrlc | "
+               "hidden COMMAND... |"
+               " inherit FILE COMMAND... | handle-check\n");
   return 2;
 }

@@ -40,7 +40,7 @@ fi
 # Wine reads Unix file names in the locale's character set: folders named beyond ASCII need a
 # UTF-8 one, which an emulated machine's bare environment does not set.
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all LC_ALL=C.UTF-8
-for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll; do
+for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe; do
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
 
@@ -202,9 +202,11 @@ $(dialog "Tarvex Carving Machine" "|marker=present")" "" -- \
 source "$here/../lib/throwaway_keys.sh"
 devices "$G" "$T"
 setup_tool installGantryScanner installQuennaCarver
+rm -f "$work/signed.exe"
 if throwaway_keys "$work/keys" && osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
-  -h sha256 -in "$build/usboffer.exe" -out "$tool/usboffer.exe" >"$work/signing" 2>&1 &&
-  osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$tool/usboffer.exe" >>"$work/signing" 2>&1; then
+  -h sha256 -in "$build/usboffer.exe" -out "$work/signed.exe" >"$work/signing" 2>&1 &&
+  osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$work/signed.exe" >>"$work/signing" 2>&1 &&
+  cp "$work/signed.exe" "$tool/usboffer.exe"; then
   ran=(installGantryScanner) not_ran=(installQuennaCarver)
   run_case "the signed exe: Yes runs the script beside it, No does not" "" \
     "$(dialog "Gantry Surface Scanner")
@@ -290,6 +292,58 @@ $(dialog "Tarvex Carving Machine")" "*" -- yes no
 }
 percent_in_folder_name
 
+# What an installer itself runs is not taken from the caller's working folder, and the user's
+# registry settings do not change how the interpreter runs it: the stand-in interpreter makes
+# its markers only when it is started with /d /e:on /v:off and finds
+# NoDefaultCurrentDirectoryInExePath=1. (Wine's own interpreter ignores the variable and would
+# run a planted reg.bat all the same; Windows' does not.)
+devices "$G"
+setup_tool installGantryScanner
+printf '@echo off\r\necho planted>"%%~dp0reg.ran"\r\n' >"$elsewhere/reg.bat"
+mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
+ran=(installGantryScanner) not_ran=()
+# Started from the working folder by name, found on PATH, as an administrator's prompt would.
+WINEPATH=$("$WINE" winepath -w "$tool" 2>/dev/null) from=$elsewhere how=comspec \
+  comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null) run_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
+  "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+
+# A quoted PATH entry is one folder, ';' and all; quotes anywhere in an entry are removed.
+devices "$G" "$T"
+setup_tool
+path_a="$work/path a;b" path_b="$work/program files/x"
+mkdir -p "$path_a" "$path_b"
+script "$path_a" installGantryScanner
+script "$path_b" installQuennaCarver
+win_a=$("$WINE" winepath -w "$path_a" 2>/dev/null) win_b=$("$WINE" winepath -w "$path_b" 2>/dev/null)
+win_b_quoted=$(sed 's/\\program files\\/\\"program files"\\/' <<<"$win_b")
+ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver") not_ran=()
+WINEPATH="\"$win_a\";$win_b_quoted" run_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: the scripts there run" "" \
+  "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "" -- yes yes
+
+# The installer writes where the tool's output goes, a file and a pipe, and inherits no other
+# handle: the tool is started holding an inheritable file handle of its parent's.
+devices "$G"
+setup_tool
+printf '@echo off\r\necho installer-out\r\necho installer-err>&2\r\n"%%~dp0dialog_driver.exe" handle-check >"%%~dp0handle.txt"\r\n' \
+  >"$tool/installGantryScanner.bat"
+(cd "$tool" && timeout 600 "$WINE" dialog_driver.exe inherit 'C:\held-by-parent.txt' usboffer.exe \
+  2>&1 >"$work/stdout.txt" | cat >"$work/stderr.txt") &
+held_pid=$!
+(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1)
+wait "$held_pid"
+out=$(tr -d '\r' <"$work/stdout.txt") err=$(tr -d '\r' <"$work/stderr.txt") handle=$(tr -d '\r' <"$tool/handle.txt" 2>/dev/null)
+report "stdout to a file, stderr to a pipe: the installer's lines arrive there; no other handle is inherited" \
+  "$([ "$out" = installer-out ] && [ "$err" = installer-err ] && [ "$handle" = "no handle of the tool's" ] ||
+    printf '  stdout: %s\n  stderr: %s\n  handle: %s\n' "$out" "$err" "$handle")"
+
+# The layer's path rules: PATH read as the interpreter reads it, and a short name on a network
+# share handed over as \\server\share again.
+"$WINE" "$build/paths_test.exe" 2>/dev/null | tr -d '\r' >"$work/paths"
+paths_status=${PIPESTATUS[0]}
+sed 's/^/  /' "$work/paths"
+report "the path rules ($(tail -1 "$work/paths"))" "$([ "$paths_status" -eq 0 ] || echo "  status $paths_status")"
+
 # A ComSpec that names no file: the system folder's interpreter runs the script.
 devices "$G"
 setup_tool installGantryScanner
@@ -372,7 +426,7 @@ logpixels() {
 }
 measure() {
   logpixels "$1"
-  (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "Do you to install (Probe)?" >/dev/null 2>&1) &
+  (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "${2:-Do you to install (Probe)?}" >/dev/null 2>&1) &
   local probe=$!
   (cd "$build" && timeout 300 "$WINE" dialog_driver.exe measure 2>/dev/null | tr -d '\r' | head -1)
   wait "$probe"
@@ -383,6 +437,20 @@ height() { sed -n 's/.*yes=[0-9]*x\([0-9]*\).*/\1/p' <<<"$1"; }
 echo "dialog at 96 DPI: $at96; at 192 DPI: $at192"
 awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }'
 verdict "the dialog at 192 DPI is drawn about twice as large as at 96" $?
+
+# Any name as it is: an '&' is no access key, and a name without blanks wider than the screen
+# is broken within the work area, at every DPI.
+for dpi in 96 192; do
+  for prompt in "Do you to install (Camera & Load Analyzer)?" "Do you to install ($(printf 'W%.0s' $(seq 200)))?"; do
+    seen=$(measure "$dpi" "$prompt")
+    [[ $seen == *" inside=yes text=as-given|$prompt" ]]
+    status=$?
+    what="${#prompt} characters"
+    [[ $prompt == *"&"* ]] && what="an '&'"
+    verdict "at $dpi DPI, $what: drawn as given, inside the work area" "$status" "  $seen"
+  done
+done
+logpixels 96
 
 [ "$where" = vm ] && report "the 32-bit exe in the emulated machine (its lines above)" \
   "$([ "$vm_status" -eq 0 ] || echo "  status $vm_status")"
