@@ -212,6 +212,23 @@ int Interpret() {
   return 0;
 }
 
+// Runs the command ARGV (quoted, handles inherited) on `desktop` if given, and returns its
+// exit code; 3 when it cannot start.
+int RunAndReport(int argc, char** argv, const char* desktop) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.lpDesktop = const_cast<char*>(desktop);
+  PROCESS_INFORMATION info;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 3;
+  GetExitCodeProcess(info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
 // Starts COMMAND holding an inheritable handle to FILE, its value in USBOFFER_PROBE_HANDLE,
 // as a parent that leaks handles would: the tool must pass none of it to an installer.
 int InheritHandle(const char* file, int argc, char** argv) {
@@ -221,17 +238,7 @@ int InheritHandle(const char* file, int argc, char** argv) {
   char value[32];
   std::snprintf(value, sizeof value, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(held)));
   SetEnvironmentVariableA("USBOFFER_PROBE_HANDLE", value);
-  std::string line;
-  for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
-  STARTUPINFOA startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 3;
-  GetExitCodeProcess(info.hProcess, &code);
-  return static_cast<int>(code);
+  return RunAndReport(argc, argv, nullptr);
 }
 
 // In an installer: whether the handle of InheritHandle reached it.
@@ -276,18 +283,7 @@ int RunHidden(int argc, char** argv) {
   HDESK desktop = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   SetProcessWindowStation(own);
   if (!desktop) return 3;
-  std::string line;
-  for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
-  STARTUPINFOA startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.lpDesktop = const_cast<char*>("usboffer-hidden\\Default");
-  PROCESS_INFORMATION info;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 3;
-  GetExitCodeProcess(info.hProcess, &code);
-  return static_cast<int>(code);
+  return RunAndReport(argc, argv, "usboffer-hidden\\Default");
 }
 
 }  // namespace
