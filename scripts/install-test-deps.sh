@@ -48,11 +48,9 @@ if wants wine wine-usb; then
   need /usr/lib/wine/wine wine32:i386
   need /usr/bin/wine wine
   need Xvfb xvfb
-  # The signed exe, with throwaway keys.
+  # The signed exe, with a throwaway key.
   need osslsigncode osslsigncode
   need openssl openssl
-  need gpg gpg
-  need gpg-agent gpg-agent
 fi
 # The emulated machine: QEMU, a static busybox for its first steps, modinfo to order modules.
 # The Wine suite boots it where this machine runs no 32-bit code.

@@ -1,11 +1,13 @@
-# throwaway_keys FOLDER: signing keys that live only for one test run, in FOLDER:
+# throwaway_keys FOLDER [authenticode]: signing keys that live only for one test run, in FOLDER
+# (with "authenticode", no GnuPG key):
 #   ca.pem          a self-signed CA (the root a checker trusts)
 #   signer.p12      a code-signing leaf issued by it, with its chain, in PKCS#12
 #   password        the PKCS#12 file's password, random, kept only in this file
 #   gnupg/          a GnuPG home holding one signing key, whose fingerprint is in gpg-key
 # Needs openssl and gpg; prints nothing on success.
 throwaway_keys() {
-  local dir=$1
+  local dir=$1 gpg=true
+  [ "${2-}" = authenticode ] && gpg=false
   mkdir -p "$dir/gnupg" && chmod 700 "$dir/gnupg" || return 1
   (
     set -e
@@ -22,6 +24,7 @@ throwaway_keys() {
     openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -passout file:password \
       -out signer.p12 2>/dev/null
     rm -f ca.key signer.key signer.csr leaf.ext ca.srl
+    $gpg || exit 0
     GNUPGHOME=$dir/gnupg gpg --batch --quiet --passphrase '' \
       --quick-generate-key "usboffer throwaway release key <nobody@invalid>" ed25519 sign 1d 2>/dev/null
     GNUPGHOME=$dir/gnupg gpg --batch --with-colons --list-secret-keys 2>/dev/null |

@@ -203,7 +203,7 @@ source "$here/../lib/throwaway_keys.sh"
 devices "$G" "$T"
 setup_tool installGantryScanner installQuennaCarver
 rm -f "$work/signed.exe"
-if throwaway_keys "$work/keys" && osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
+if throwaway_keys "$work/keys" authenticode && osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
   -h sha256 -in "$build/usboffer.exe" -out "$work/signed.exe" >"$work/signing" 2>&1 &&
   osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$work/signed.exe" >>"$work/signing" 2>&1 &&
   cp "$work/signed.exe" "$tool/usboffer.exe"; then
