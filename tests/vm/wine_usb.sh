@@ -23,18 +23,24 @@ for name in installGantryScanner installKX4Reader installBulkDriver installLoadV
 done
 
 # A prefix made on this machine, natively and so much faster than in the emulated one, with
-# the 64-bit Wine that every machine here runs; the guest copies it afresh for every run,
-# since Wine's Setup API keeps devices that have gone away.
-echo "preparing a Wine prefix"
-heartbeat "preparing a Wine prefix" &
-beat=$!
-if ! WINEPREFIX=$share/prefix WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
-  timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
-  echo "FAIL: wineboot"
-  exit 1
+# the 64-bit Wine; the guest copies it afresh for every run, since Wine's Setup API keeps
+# devices that have gone away. Its 32-bit half needs a kernel that runs 32-bit code: where this
+# one does not, wineboot cannot finish it here, and the guest makes the prefix itself.
+if [ -z "$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null)" ] &&
+  /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  echo "preparing a Wine prefix"
+  heartbeat "preparing a Wine prefix" &
+  beat=$!
+  if ! WINEPREFIX=$share/prefix WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
+    timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
+    echo "FAIL: wineboot"
+    exit 1
+  fi
+  /usr/lib/wine/wineserver64 -w
+  kill "$beat" 2>/dev/null
+else
+  echo "this machine runs no 32-bit code: the emulated machine makes the Wine prefix"
 fi
-/usr/lib/wine/wineserver64 -w
-kill "$beat" 2>/dev/null
 
 # One gadget per bus. BUS VENDOR PRODUCT REVISION FUNCTIONS: two kinds answered Yes, one No,
 # a device of no kind, a device with two interfaces, and a second device of a kind already
@@ -54,6 +60,18 @@ set -u -o pipefail
 share=$PWD
 . ./gadgets.sh
 . ./heartbeat.sh
+# The prefix before any gadget, so that its devices are not in it.
+base=$share/prefix
+if [ ! -d "$base" ]; then
+  base=/tmp/prefix-base
+  echo "preparing a Wine prefix"
+  heartbeat "preparing a Wine prefix" &
+  beat=$!
+  WINEPREFIX=$base WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
+    timeout 1200 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || echo "wineboot failed"
+  WINEPREFIX=$base /usr/lib/wine/wineserver64 -w
+  kill "$beat" 2>/dev/null
+fi
 echo "making the gadgets"
 make_gadgets gadgets || exit
 
@@ -85,7 +103,7 @@ run() {
 # First: the exe is the first Wine process of the session, while the driver may still be
 # enumerating.
 echo "copying the prefix"
-cp -a "$share/prefix" /tmp/prefix
+cp -a "$base" /tmp/prefix
 begin=$(date +%s)
 run first
 echo "the first Wine process: $(($(date +%s) - begin)) s"
@@ -94,12 +112,15 @@ keys >"$share/listed"
 
 # Then: a fresh prefix, and the exe only once every gadget's key is there.
 echo "copying the prefix"
-rm -rf /tmp/prefix && cp -a "$share/prefix" /tmp/prefix
+rm -rf /tmp/prefix && cp -a "$base" /tmp/prefix
 begin=$(date +%s)
 echo "waiting for every gadget's key"
 heartbeat "waiting for every gadget's key" &
 beat=$!
-for _ in $(seq 120); do
+# A Wine process that waits keeps the USB driver running between the queries; without one,
+# each query starts Wine afresh and ends before the driver has enumerated anything.
+(cd "$share/tool" && "$wine" dialog_driver.exe sleep 300000 >/dev/null 2>&1) &
+while [ $(($(date +%s) - begin)) -lt 300 ]; do
   missing=0
   listed=$(keys)
   while read -r bus vendor product revision functions; do
@@ -119,7 +140,7 @@ run ready
 exit 0
 GUEST
 
-"$here/run_vm.sh" -t 1500 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
+"$here/run_vm.sh" -t 2700 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
 status=$?
 report "the emulated machine enumerated the gadgets and ran Wine" "$([ "$status" -eq 0 ] || echo "  status $status")"
 
