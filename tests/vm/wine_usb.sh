@@ -67,8 +67,12 @@ if [ ! -d "$base" ]; then
   echo "preparing a Wine prefix"
   heartbeat "preparing a Wine prefix" &
   beat=$!
-  WINEPREFIX=$base WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
-    timeout 1200 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || echo "wineboot failed"
+  for attempt in 1 2; do
+    WINEPREFIX=$base WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
+      timeout 1200 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 && break
+    echo "wineboot failed (attempt $attempt)"
+    WINEPREFIX=$base /usr/lib/wine/wineserver64 -k
+  done
   WINEPREFIX=$base /usr/lib/wine/wineserver64 -w
   kill "$beat" 2>/dev/null
 fi

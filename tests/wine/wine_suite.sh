@@ -61,7 +61,15 @@ export DISPLAY=:$(cat "$work/display")
 echo "display $DISPLAY; preparing a fresh Wine prefix"
 heartbeat "preparing the Wine prefix" &
 beat=$!
-timeout 1200 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+# On a loaded machine wineboot can give up waiting for its own services: once more, afresh.
+booted=false
+for attempt in 1 2; do
+  timeout 1200 "$WINE" wineboot -i >/dev/null 2>&1 && booted=true && break
+  echo "wineboot failed (attempt $attempt)"
+  "$WINESERVER" -k >/dev/null 2>&1
+  "$WINESERVER" -w
+done
+$booted || exit 1
 kill "$beat"
 "$WINESERVER" -p
 windows=$WINEPREFIX/drive_c/windows
