@@ -33,6 +33,7 @@ if [ -z "$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null)" ]
   beat=$!
   if ! WINEPREFIX=$share/prefix WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64 \
     timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
+    kill "$beat"
     echo "FAIL: wineboot"
     exit 1
   fi

@@ -69,8 +69,8 @@ for attempt in 1 2; do
   "$WINESERVER" -k >/dev/null 2>&1
   "$WINESERVER" -w
 done
-$booted || exit 1
 kill "$beat"
+$booted || exit 1
 "$WINESERVER" -p
 windows=$WINEPREFIX/drive_c/windows
 
