@@ -4,9 +4,10 @@
 # read-only with a RAM overlay on top, so the programs installed here are what runs there,
 # and SHARE_DIR at the same path, writable. No KVM is needed: QEMU emulates the CPU.
 #
-# Usage: run_vm.sh [-m "MODULE [PARAM=VALUE...]"]... [-t SECONDS] SHARE_DIR COMMAND
+# Usage: run_vm.sh [-m "MODULE [PARAM=VALUE...]"]... [-t SECONDS] [-M MIB] SHARE_DIR COMMAND
 #   -m  load a module of the guest kernel (with its dependencies) before COMMAND runs
 #   -t  give up after SECONDS (default 600)
+#   -M  the guest's memory in MiB (default 3072); three quarters of it hold what it writes
 #   COMMAND runs under /bin/sh as root in SHARE_DIR, with /proc, /sys and /dev of its own;
 #   the rest of this machine's tree, /tmp included, is there as it is here, writable in RAM.
 #   What it prints is shown as it comes, each line marked "emulated machine |".
@@ -33,16 +34,17 @@ if [ "${1-}" = --prepare ]; then
   exit
 fi
 
-modules=() seconds=600
-while getopts m:t: option; do
+modules=() seconds=600 memory=3072
+while getopts m:t:M: option; do
   case $option in
     m) modules+=("$OPTARG") ;;
     t) seconds=$OPTARG ;;
-    *) fail "usage: run_vm.sh [-m MODULE...] [-t SECONDS] SHARE_DIR COMMAND" ;;
+    M) memory=$OPTARG ;;
+    *) fail "usage: run_vm.sh [-m MODULE...] [-t SECONDS] [-M MIB] SHARE_DIR COMMAND" ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 2 ] || fail "usage: run_vm.sh [-m MODULE...] [-t SECONDS] SHARE_DIR COMMAND"
+[ $# -eq 2 ] || fail "usage: run_vm.sh [-m MODULE...] [-t SECONDS] [-M MIB] SHARE_DIR COMMAND"
 share=$(readlink -f "$1") command=$2
 [ -d "$share" ] || fail "no folder $1 to share"
 command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 missing (apt-get install qemu-system-x86)"
@@ -106,7 +108,7 @@ chmod 755 "$work/initrd/init"
 
 # TCG needs SMAP off to return to 32-bit user code (QEMU 7.2). The root spans several file
 # systems whose inode numbers collide (/proc and /sys are both 1): remap them.
-timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 3072 \
+timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m "$memory" \
   -nographic -no-reboot -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \

@@ -145,7 +145,8 @@ run ready
 exit 0
 GUEST
 
-"$here/run_vm.sh" -t 2700 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
+# Room for two prefixes (1.3 GB each, with their 32-bit half) in the guest's memory.
+"$here/run_vm.sh" -t 2700 -M 6144 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
 status=$?
 report "the emulated machine enumerated the gadgets and ran Wine" "$([ "$status" -eq 0 ] || echo "  status $status")"
 
