@@ -21,8 +21,9 @@ verdict "cost per device about flat from 1,000 to 100,000 devices ($small vs $la
 "$build/bench/sysfs_bench" $brief
 verdict "sysfs layer over a generated tree" $?
 
+# Its SKIP line is said once, below, under this case's name.
 log=$(mktemp)
-"$here/whole_process.sh" "$build" --check | tee "$log"
+"$here/whole_process.sh" "$build" --check | tee "$log" | sed '/^SKIP: /d'
 status=${PIPESTATUS[0]}
 if [ "$status" -eq 77 ]; then
   skip "whole process" "$(sed -n 's/^SKIP: //p' "$log" | head -1)"

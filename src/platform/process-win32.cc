@@ -182,10 +182,11 @@ class InheritedStandardHandles {
   InheritedStandardHandles(const InheritedStandardHandles&) = delete;
   InheritedStandardHandles& operator=(const InheritedStandardHandles&) = delete;
 
-  // Fills `startup` for CreateProcessW; false when the list could not be made (no handle to
-  // pass, or a system without it), and then nothing is to be inherited.
+  // Fills `startup` for CreateProcessW as an extended record; false when the list could not
+  // be made (no handle to pass, or a system without it), and then nothing is to be inherited.
   bool Fill(STARTUPINFOEXW* startup) const {
     if (!ready_) return false;
+    startup->StartupInfo.cb = sizeof *startup;
     startup->StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
     startup->StartupInfo.hStdInput = handles_[0];
     startup->StartupInfo.hStdOutput = handles_[1];
@@ -264,7 +265,6 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   DWORD flags = 0;
   BOOL inherit = FALSE;
   if (standard.Fill(&startup)) {
-    startup.StartupInfo.cb = sizeof startup;
     flags |= EXTENDED_STARTUPINFO_PRESENT;
     inherit = TRUE;
   }

@@ -36,6 +36,13 @@ summary() {
   [ "$failed" -eq 0 ]
 }
 
+# runs_wine32_here: whether this machine runs the 32-bit Wine itself. Through an emulator
+# (binfmt qemu-i386) Wine's start-up alone takes many minutes, so that does not count.
+runs_wine32_here() {
+  [ -z "$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null)" ] &&
+    /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
 # make_mounts_private: run inside a new mount namespace, makes every mount of it private, so
 # that nothing the suite mounts reaches another namespace. Where / is a plain folder (a
 # chroot), the mount that holds it is not shown and cannot be named: it is probed instead,

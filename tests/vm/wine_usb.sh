@@ -26,8 +26,7 @@ done
 # the 64-bit Wine; the guest copies it afresh for every run, since Wine's Setup API keeps
 # devices that have gone away. Its 32-bit half needs a kernel that runs 32-bit code: where this
 # one does not, wineboot cannot finish it here, and the guest makes the prefix itself.
-if [ -z "$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null)" ] &&
-  /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if runs_wine32_here; then
   echo "preparing a Wine prefix"
   heartbeat "preparing a Wine prefix" &
   beat=$!

@@ -14,7 +14,7 @@ build32=$(readlink -f "$1") build64=$(readlink -f "$2") pty_drive=$(readlink -f 
 # the same sources runs here under wine64. USBOFFER_WINE32=native|vm|auto forces the choice.
 emulated=$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1)
 native32=false
-[ -z "$emulated" ] && /usr/lib/wine/wine --version >/dev/null 2>&1 && native32=true
+runs_wine32_here && native32=true
 case ${USBOFFER_WINE32:-auto} in
   native) where=native ;;
   vm) where=vm ;;
