@@ -12,6 +12,7 @@
 
 #include "offer/run_and_wait.h"
 #include "platform/process.h"
+#include "platform/startup.h"
 #include "test_support.h"
 
 namespace {

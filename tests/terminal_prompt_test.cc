@@ -11,6 +11,7 @@
 
 #include "platform/confirm.h"
 #include "platform/process.h"
+#include "platform/startup.h"
 #include "test_support.h"
 
 namespace {

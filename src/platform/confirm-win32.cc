@@ -8,6 +8,7 @@
 #include "platform/confirm.h"
 #include "platform/error_text.h"
 #include "platform/interrupts-win32.h"
+#include "platform/system_dll-win32.h"
 
 namespace {
 
@@ -70,12 +71,13 @@ Template MakeConfirmTemplate() {
 struct Question {
   const char* prompt;
   HFONT font;
+  InterruptHoldUntilQuestion* hold;
 };
 
 // A user32 call that older Windows lack, looked up once; null where it is missing.
 template <typename Call>
 Call User32(const char* name) {
-  return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+  return FindSystemCall<Call>(L"user32.dll", name);
 }
 
 // The DPI of the monitor the dialog is on (Windows 10 1607 on), else the system's.
@@ -195,9 +197,9 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     case WM_INITDIALOG:
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Layout(dialog, reinterpret_cast<Question*>(lparam));
-      ReleaseInterrupts();  // at a question, Ctrl+C ends the tool again
-      return TRUE;          // focus on the first tab stop: Yes
-    case WM_DPICHANGED:     // moved to a monitor of another DPI
+      reinterpret_cast<Question*>(lparam)->hold->OnScreen();  // at a question, Ctrl+C ends the tool again
+      return TRUE;                                            // focus on the first tab stop: Yes
+    case WM_DPICHANGED:                                       // moved to a monitor of another DPI
       Layout(dialog, reinterpret_cast<Question*>(GetWindowLongPtrA(dialog, DWLP_USER)),
              reinterpret_cast<const RECT*>(lparam));
       return TRUE;
@@ -232,22 +234,21 @@ bool DesktopVisible() {
 }  // namespace
 
 int ConfirmYesNo(const char* prompt, std::string* notShown) {
+  InterruptHoldUntilQuestion hold;
   if (!DesktopVisible()) {
-    ReleaseInterrupts();  // no question comes to end the hold
     *notShown = "no desktop is visible to this process";
     return kModalCancel;
   }
   static const Template confirm = MakeConfirmTemplate();
   static const bool styled = (InitCommonControls(), true);  // the manifest's themed buttons
   (void)styled;
-  Question question = {prompt, nullptr};
+  Question question = {prompt, nullptr, &hold};
   SetLastError(0);
   const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), confirm.Get(), nullptr, ConfirmProc,
                                                  reinterpret_cast<LPARAM>(&question));
   const DWORD error = GetLastError();
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
-    ReleaseInterrupts();
     *notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
     return kModalCancel;
   }

@@ -14,6 +14,6 @@ void HoldInterruptsForInstaller() {
   if (!g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, TRUE) != FALSE;
 }
 
-void ReleaseInterrupts() {
+void EndInterruptHold() {
   if (g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, FALSE) == FALSE;
 }

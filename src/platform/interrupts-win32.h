@@ -1,14 +1,25 @@
 #pragma once
 
-// Within the Win32 layer: while an installer runs, Ctrl+C and Ctrl+Break in the console are
-// for the installer, not for the tool. The hold begins just before the installer starts and
-// ends when the next question is on screen, when the start fails, or where no question can be
-// shown. Not when the wait returns: a console event pressed during the wait may reach the tool
-// only after it (so it does under Wine). With no question after the last installer, the tool
-// ends with the scan. Releasing twice is harmless.
+// Within the Win32 layer, the one owner of the Ctrl+C hold: while an installer runs, Ctrl+C and
+// Ctrl+Break in the console are for the installer, not for the tool. The installer's start
+// begins the hold; it ends when the start fails, or at the next question: once the question is
+// on screen, or when it returns without one (no desktop, no dialog). Not when the wait returns:
+// a console event pressed during the wait may reach the tool only after it (so it does under
+// Wine). With no question after the last installer, the tool ends with the scan.
 
 // Called before an installer starts; the installer and its interpreter still get the events.
 void HoldInterruptsForInstaller();
 
-// Ctrl+C ends the tool again.
-void ReleaseInterrupts();
+// Ctrl+C ends the tool again. Ending twice is harmless.
+void EndInterruptHold();
+
+// Held by a question for as long as it runs: ends the hold when the question is on screen
+// (OnScreen), else when the question returns.
+class InterruptHoldUntilQuestion {
+ public:
+  InterruptHoldUntilQuestion() = default;
+  ~InterruptHoldUntilQuestion() { OnScreen(); }
+  InterruptHoldUntilQuestion(const InterruptHoldUntilQuestion&) = delete;
+  InterruptHoldUntilQuestion& operator=(const InterruptHoldUntilQuestion&) = delete;
+  void OnScreen() { EndInterruptHold(); }
+};

@@ -1,5 +1,9 @@
 #include "platform/paths-win32.h"
 
+#include <windows.h>
+
+#include "platform/wide_text-win32.h"
+
 std::vector<std::wstring> SplitSearchPath(const std::wstring& path) {
   std::vector<std::wstring> entries;
   std::wstring entry;
@@ -22,4 +26,23 @@ std::wstring WithoutExtendedPrefix(const std::wstring& path) {
   if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
   return path;
+}
+
+bool IsAbsolutePath(const std::wstring& path) {
+  const bool drive = path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+  return drive || (path.size() > 1 && path[0] == L'\\' && path[1] == L'\\');
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+  const wchar_t last = folder.empty() ? L'\\' : folder.back();
+  return last == L'\\' || last == L'/' ? folder + name : folder + L"\\" + name;
+}
+
+std::wstring ExtendPath(const std::wstring& path) {
+  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  const std::wstring full =
+      ReadGrowing([&](wchar_t* b, DWORD n) { return GetFullPathNameW(path.c_str(), n, b, nullptr); });
+  if (full.empty()) return path;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }

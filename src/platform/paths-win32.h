@@ -1,7 +1,8 @@
 #pragma once
 
-// How the Win32 layer reads PATH and hands a script's path to the command interpreter: pure
-// text rules, kept apart so that they are tested under Wine on their own.
+// Path rules of the Win32 layer: how PATH is read, how a path is joined and made long enough
+// for the file calls, and how a long path is handed to the command interpreter. Tested under
+// Wine on their own.
 
 #include <string>
 #include <vector>
@@ -14,3 +15,12 @@ std::vector<std::wstring> SplitSearchPath(const std::wstring& path);
 // A path from a file call made with the \\?\ prefix, as other programs take it: the prefix
 // gone, and \\?\UNC\server\share\... back to \\server\share\....
 std::wstring WithoutExtendedPrefix(const std::wstring& path);
+
+// A drive path (C:\...) or a network one (\\server\...).
+bool IsAbsolutePath(const std::wstring& path);
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// File calls take a path beyond MAX_PATH only with the \\?\ prefix, and that only on a full
+// path with backslashes: `path` so prefixed where it needs it.
+std::wstring ExtendPath(const std::wstring& path);

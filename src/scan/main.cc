@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/startup.h"
 #include "scan/usb_scan.h"
 
 // No options: the command line and environment change nothing, and every run

@@ -1,0 +1,12 @@
+#pragma once
+
+// Where an installer named by its bare file name is found on Linux.
+
+#include <string>
+
+// The script's path: the tool's own folder (links followed), then the absolute folders of
+// PATH; never the working folder. Empty when it is in none of them.
+std::string FindCommand(const std::string& name);
+
+// Whether `path` names a regular file, following links.
+bool IsRegularFile(const std::string& path);

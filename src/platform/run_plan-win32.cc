@@ -1,0 +1,55 @@
+#include "platform/run_plan-win32.h"
+
+#include "platform/find_command-win32.h"
+#include "platform/paths-win32.h"
+#include "platform/wide_text-win32.h"
+
+namespace {
+
+bool IsBatchScript(const std::wstring& path) {
+  const std::size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos) return false;
+  const std::wstring extension = path.substr(dot);
+  return lstrcmpiW(extension.c_str(), L".bat") == 0 || lstrcmpiW(extension.c_str(), L".cmd") == 0;
+}
+
+// The command interpreter by its full path, so that no cmd.exe in the working folder runs; a
+// ComSpec that names no file must not be blamed on the script.
+std::wstring FindCommandInterpreter() {
+  const std::wstring comspec = ReadVariable(L"ComSpec");
+  if (IsAbsolutePath(comspec) && IsFile(comspec)) return comspec;
+  return JoinPath(SystemFolder(), L"cmd.exe");
+}
+
+// The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3) path
+// is shorter, where the volume keeps short names. 0 with the path to hand over, or
+// ERROR_FILENAME_EXCED_RANGE: the interpreter would start and refuse it, and nobody be told.
+DWORD ShortenForInterpreter(const std::wstring& path, std::wstring* handed) {
+  *handed = path;
+  if (path.size() < MAX_PATH) return 0;
+  const std::wstring shorter = WithoutExtendedPrefix(
+      ReadGrowing([&](wchar_t* b, DWORD n) { return GetShortPathNameW(ExtendPath(path).c_str(), b, n); }));
+  if (shorter.empty() || shorter.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  *handed = shorter;
+  return 0;
+}
+
+}  // namespace
+
+// A batch script runs in the interpreter, told exactly which file to run: given the bare name,
+// it would look it up again in the working folder. The interpreter expands %NAME% in its
+// command line, quoted or not, but only once: the path, which may hold a '%', reaches it as the
+// value of a variable. "/c" takes the outer quotes off. The user's registry settings do not
+// change how it runs an installer: no AutoRun commands (/d), the extensions %~dp0 needs
+// (/e:on), and no delayed expansion to eat a '!' in the path (/v:off).
+DWORD PlanRun(const std::wstring& path, RunPlan* plan) {
+  plan->application = path;
+  plan->commandLine = L"\"" + path + L"\"";
+  plan->script.clear();
+  if (!IsBatchScript(path)) return 0;
+  const DWORD refused = ShortenForInterpreter(path, &plan->script);
+  if (refused != 0) return refused;
+  plan->application = FindCommandInterpreter();
+  plan->commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
+  return 0;
+}

@@ -1,0 +1,7 @@
+#include "platform/system_dll-win32.h"
+
+FARPROC FindSystemCall(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (module == nullptr) module = LoadLibraryW(dll);
+  return module != nullptr ? GetProcAddress(module, name) : nullptr;
+}
