@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/failure_line.h"
 #include "platform/find_command-linux.h"
 #include "platform/process.h"
 #include "platform/run_plan-linux.h"
@@ -18,6 +20,7 @@
 extern char** environ;
 
 struct Process {
+  std::string name;
   pid_t pid;
   struct sigaction interrupt, quit;  // the tool's own handling
   TerminalState terminal;
@@ -62,9 +65,8 @@ std::string ReadFileHead(const std::string& path) {
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
 }
 
-void RestoreSignals(const Process& process) {
-  sigaction(SIGINT, &process.interrupt, nullptr);
-  sigaction(SIGQUIT, &process.quit, nullptr);
+bool RestoreSignals(const Process& process) {
+  return sigaction(SIGINT, &process.interrupt, nullptr) == 0 && sigaction(SIGQUIT, &process.quit, nullptr) == 0;
 }
 
 }  // namespace
@@ -80,6 +82,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};
+  process->name = commandLine;
   SaveTerminal(&process->terminal);
   // As system(3) does: Ctrl-C and Ctrl-\ while the installer runs are for the installer.
   struct sigaction ignore = {};
@@ -105,10 +108,17 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
 
 void WaitForProcess(Process* process) {
   int status = 0;
-  while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited;
+  while ((waited = waitpid(process->pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  RestoreTerminal(process->terminal);
-  RestoreSignals(*process);
+  if (waited < 0) {
+    // Whether the installer still runs cannot be told: asking on would break the promise that
+    // each question comes after the installer before it has ended.
+    ReportFailure("wait for " + process->name, errno, "no further question is asked");
+    std::exit(0);
+  }
+  RestoreTerminal(process->terminal, process->name.c_str());
+  if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
 }
 
 void CloseProcess(Process* process) { delete process; }

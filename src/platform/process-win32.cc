@@ -1,11 +1,14 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/failure_line.h"
 #include "platform/find_command-win32.h"
 #include "platform/interrupts-win32.h"
+#include "platform/process-win32.h"
 #include "platform/process.h"
 #include "platform/run_plan-win32.h"
 #include "platform/wide_text-win32.h"
@@ -14,6 +17,7 @@ static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68, "STARTUPINFOW is
 
 struct Process {
   PROCESS_INFORMATION info;
+  std::string name;
 };
 
 namespace {
@@ -137,12 +141,18 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
     EndInterruptHold();  // no installer: Ctrl+C ends the tool again
     return nullptr;
   }
-  return new Process{info};
+  return new Process{info, commandLine};
 }
 
 // The hold ends at the next question, not here: a Ctrl+C pressed during the wait may reach the
 // tool only after it returns (so it does under Wine), and would end the tool then.
-void WaitForProcess(Process* process) { WaitForSingleObject(process->info.hProcess, INFINITE); }
+void WaitForProcess(Process* process) { WaitUntilEnded(process->info.hProcess, process->name); }
+
+void WaitUntilEnded(HANDLE process, const std::string& name) {
+  if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) return;
+  ReportFailure("wait for " + name, static_cast<int>(GetLastError()), "no further question is asked");
+  std::exit(0);
+}
 
 void CloseProcess(Process* process) {
   CloseHandle(process->info.hProcess);

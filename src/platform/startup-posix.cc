@@ -12,6 +12,12 @@ void PrepareProcess() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &old);
   g_pipe_ignored_at_start = old.sa_handler == SIG_IGN;
+  // Started with child exits ignored, the kernel would reap each installer itself and the wait
+  // for it fail; the installers get the default back with the tool.
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGCHLD, &byDefault, nullptr);
 }
 
 bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }

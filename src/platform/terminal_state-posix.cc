@@ -5,7 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/failure_line.h"
 
 namespace {
 
@@ -17,12 +21,15 @@ bool SameMode(const termios& a, const termios& b) {
 }
 
 // SIGTTOU is held meanwhile, so that taking the foreground back from the installer's group
-// does not stop the tool.
-void RestoreTerminalMode(const TerminalState& state) {
+// does not stop the tool; where it cannot be held, the terminal is left alone.
+void RestoreTerminalMode(const TerminalState& state, const std::string& after) {
   sigset_t hold, old;
   sigemptyset(&hold);
   sigaddset(&hold, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &hold, &old);
+  if (sigprocmask(SIG_BLOCK, &hold, &old) != 0) {
+    ReportFailure("hold SIGTTOU to put the terminal back after " + after, errno, "the terminal is left as it is");
+    return;
+  }
   const pid_t own = getpgrp();
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   bool holds = foreground == own;
@@ -31,11 +38,13 @@ void RestoreTerminalMode(const TerminalState& state) {
   // job leaves the terminal alone, and its next question waits for fg.
   if (!holds && state.foreground && foreground > 0 && foreground != tcgetsid(STDIN_FILENO)) {
     holds = tcsetpgrp(STDIN_FILENO, own) == 0;
+    if (!holds) ReportFailure("take the terminal back after " + after, errno, "the next question waits for fg");
   }
   if (holds) {
     termios now;
-    if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, state.mode)) {
-      tcsetattr(STDIN_FILENO, TCSADRAIN, &state.mode);
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, state.mode) &&
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &state.mode) != 0) {
+      ReportFailure("put back the terminal's mode after " + after, errno);
     }
     // Keys typed while the installer ran were meant for it: none answers the next question.
     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -53,11 +62,12 @@ void SaveTerminal(TerminalState* state) {
   state->inputFlags = fcntl(STDIN_FILENO, F_GETFL);
 }
 
-void RestoreTerminal(const TerminalState& state) {
-  if (state.hasTerminal) RestoreTerminalMode(state);
+void RestoreTerminal(const TerminalState& state, const char* after) {
+  if (state.hasTerminal) RestoreTerminalMode(state, after);
   // Whoever reads the input after the tool must find it as the tool found it.
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (state.inputFlags != -1 && flags != -1 && flags != state.inputFlags) {
-    fcntl(STDIN_FILENO, F_SETFL, state.inputFlags);
+  if (state.inputFlags != -1 && flags != -1 && flags != state.inputFlags &&
+      fcntl(STDIN_FILENO, F_SETFL, state.inputFlags) != 0) {
+    ReportFailure(std::string("put back standard input's flags after ") + after, errno);
   }
 }

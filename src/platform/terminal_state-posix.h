@@ -15,5 +15,6 @@ struct TerminalState {
 void SaveTerminal(TerminalState* state);
 
 // Puts back the mode and the foreground, and discards keys typed meanwhile, but only on a
-// terminal the tool holds; then the input's file status flags, wherever it reads from.
-void RestoreTerminal(const TerminalState& state);
+// terminal the tool holds; then the input's file status flags, wherever it reads from. What
+// cannot be put back is told on standard error, naming the installer `after`.
+void RestoreTerminal(const TerminalState& state, const char* after);

@@ -40,7 +40,7 @@ fi
 # Wine reads Unix file names in the locale's character set: folders named beyond ASCII need a
 # UTF-8 one, which an emulated machine's bare environment does not set.
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all LC_ALL=C.UTF-8
-for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe; do
+for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe; do
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
 
@@ -351,6 +351,19 @@ report "stdout to a file, stderr to a pipe: the installer's lines arrive there; 
 paths_status=${PIPESTATUS[0]}
 sed 's/^/  /' "$work/paths"
 report "the path rules ($(tail -1 "$work/paths"))" "$([ "$paths_status" -eq 0 ] || echo "  status $paths_status")"
+
+# The process rules: the wait returns once the installer has ended; a wait that fails is told
+# once and ends the tool, never followed by the next question.
+"$WINE" "$build/process_rules_test.exe" 2>/dev/null | tr -d '\r' >"$work/process-rules"
+rules_status=${PIPESTATUS[0]}
+sed 's/^/  /' "$work/process-rules"
+report "the process rules ($(tail -1 "$work/process-rules"))" "$([ "$rules_status" -eq 0 ] || echo "  status $rules_status")"
+"$WINE" "$build/process_rules_test.exe" failed-wait >"$work/out" 2>"$work/err"
+rules_status=$?
+[ "$rules_status" -eq 0 ] && [ ! -s "$work/out" ] &&
+  [[ $(tr -d '\r' <"$work/err") == "Could not wait for installGantryScanner.bat, error "?*" ("?*"): no further question is asked" ]]
+verdict "a wait that fails: one line, and the tool ends (exit code 0) without a further question" $? \
+  "status $rules_status, stdout: $(cat "$work/out"), stderr: $(cat "$work/err")"
 
 # A ComSpec that names no file: the system folder's interpreter runs the script.
 devices "$G"

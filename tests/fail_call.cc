@@ -1,0 +1,66 @@
+// Preloaded into the shipped binary by the shell suites: FAIL_CALL=NAME[:N] makes the Nth call
+// (the first by default) of the one libc function NAME fail (waitpid: ECHILD; tcsetattr: EIO;
+// fcntl's F_SETFL: EBADF), so that what the tool does when a call it relies on fails is seen.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool FailsNow(const char* name) {
+  static int calls = 0;
+  const char* chosen = std::getenv("FAIL_CALL");
+  const std::size_t length = std::strlen(name);
+  if (chosen == nullptr || std::strncmp(chosen, name, length) != 0) return false;
+  if (chosen[length] != '\0' && chosen[length] != ':') return false;
+  const int nth = chosen[length] == ':' ? std::atoi(chosen + length + 1) : 1;
+  return ++calls == nth;
+}
+
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+// The tool's installers are not the subject: they start without the preload.
+__attribute__((constructor)) void ForgetPreload() { unsetenv("LD_PRELOAD"); }
+
+}  // namespace
+
+extern "C" {
+
+pid_t waitpid(pid_t pid, int* status, int options) {
+  if (FailsNow("waitpid")) {
+    errno = ECHILD;
+    return -1;
+  }
+  return Next<pid_t (*)(pid_t, int*, int)>("waitpid")(pid, status, options);
+}
+
+int tcsetattr(int fd, int when, const struct termios* mode) {
+  if (FailsNow("tcsetattr")) {
+    errno = EIO;
+    return -1;
+  }
+  return Next<int (*)(int, int, const struct termios*)>("tcsetattr")(fd, when, mode);
+}
+
+int fcntl(int fd, int command, ...) {
+  va_list list;
+  va_start(list, command);
+  void* argument = va_arg(list, void*);
+  va_end(list);
+  if (command == F_SETFL && FailsNow("fcntl")) {
+    errno = EBADF;
+    return -1;
+  }
+  return Next<int (*)(int, int, ...)>("fcntl")(fd, command, argument);
+}
+}
