@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The shipped Linux binary end to end: a simulated USB tree laid out as the kernel does,
 # in a private mount namespace (tmpfs over /sys/bus and /sys/devices), answers on standard
-# input, and installer scripts that report on the shared standard error.
-# Usage: sysfs_e2e.sh PATH_TO_USBOFFER PATH_TO_PTY_DRIVE   (as root)
+# input, and installer scripts that report on the shared standard error. Each case lays its
+# own tree and folders; USBOFFER_CASE=PATTERN runs the cases whose name it matches.
+# Usage: sysfs_e2e.sh PATH_TO_USBOFFER PATH_TO_PTY_DRIVE [PATH_TO_FAIL_CALL]   (as root)
 set -u
 
 source "$(dirname "$0")/../lib/suite.sh"
@@ -10,6 +11,7 @@ enter_mount_namespace "$0" "$@"
 
 binary=$(readlink -f "$1")
 pty_drive=$(readlink -f "$2")
+fail_call=$(readlink -f "${3:-}")
 mount -t tmpfs tmpfs /sys/bus || exit 1
 mount -t tmpfs tmpfs /sys/devices || exit 1
 root=$(mktemp -d /tmp/usboffer-e2e-XXXXXX)
@@ -18,13 +20,17 @@ tool=$root/tool work=$root/work pathbin=$root/pathbin
 pci=/sys/devices/pci0000:00/0000:00:14.0
 list=/sys/bus/usb/devices
 
-reset_tree() {
-  rm -rf /sys/bus/* /sys/devices/*
-  mkdir -p "$list" "$pci"
+# Every case starts from an empty USB tree and fresh folders: the tool's own (a copy of the
+# binary), a working folder and a folder on PATH.
+fixture() {
+  rm -rf /sys/bus/* /sys/devices/* "$tool" "$work" "$pathbin" "$root"/case
+  mkdir -p "$list" "$pci" "$tool" "$work" "$pathbin" "$root/case"
+  cp "$binary" "$tool/usboffer"
 }
 
-# device NAME VID PID [REV]: a device folder where the kernel puts it ("1-1.2" under
-# usb1/1-1), its identity attributes, and its link in the device list.
+# device NAME VID PID [REV [DESCRIPTOR]]: a device folder where the kernel puts it ("1-1.2"
+# under usb1/1-1), its identity attributes, and its link in the device list. A descriptor
+# (VVVVPPPPRRRR) gives it the binary descriptors file of newer kernels, whose identity wins.
 device() {
   local name=$1 bus=${1%%-*} path
   if [[ $name == usb* ]]; then
@@ -42,8 +48,6 @@ device() {
   printf '%s\n' "$2" >"$path/idVendor"
   printf '%s\n' "$3" >"$path/idProduct"
   [ -n "${4-}" ] && printf '%s\n' "$4" >"$path/bcdDevice"
-  # The binary descriptor file of newer kernels, for devices called with a fifth argument:
-  # its identity wins over the attributes.
   [ -n "${5-}" ] && descriptor "$5" >"$path/descriptors"
   printf '%s\n' "$bus" >"$path/busnum"
   # Interfaces sit beside the devices in the list but are not devices.
@@ -60,58 +64,68 @@ descriptor() {
   printf '\x09\x02\x19\x00\x01\x01\x00\xe0\x00'
 }
 
-# A fresh tool folder (a copy of the binary), working folder and PATH folder.
-# script FOLDER NAME [MODE]: an installer that reports its start and end on stderr.
-reset_folders() {
-  rm -rf "$tool" "$work" "$pathbin"
-  mkdir -p "$tool" "$work" "$pathbin"
-  cp "$binary" "$tool/usboffer"
-}
-script() {
-  printf '#!/bin/sh\necho "%s started" >&2\nsleep 1\necho "%s ended" >&2\n' "$2" "$2" >"$1/$2.bat"
+# installer FOLDER NAME [MODE [BODY]]: installer NAME.bat, by default a script that reports
+# its start and end on stderr a second apart; BODY is printf text.
+installer() {
+  local body=${4-'#!/bin/sh\necho "%s started" >&2\nsleep 1\necho "%s ended" >&2\n'}
+  # shellcheck disable=SC2059
+  printf "$body" "$2" "$2" >"$1/$2.bat"
   chmod "${3:-755}" "$1/$2.bat"
 }
-prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
+# A marker installer: touches NAME-ran beside itself when it runs.
+marker() { installer "$1" "$2" "${3:-755}" '#!/bin/sh\ntouch "$(dirname "$0")/%s-ran"\n'; }
 
-# run NAME INPUT_FILE EXPECTED_STDOUT EXPECTED_STDERR [ARGS...]: runs the tool from the
-# working folder and compares all it wrote and its exit code.
-run_case() {
-  local name=$1 input=$2 expected_out=$3 expected_err=$4
-  shift 4
-  (cd "$work" && PATH="$pathbin:/usr/bin:/bin" timeout 60 "$tool/usboffer" "$@" <"$input" >"$root/out" 2>"$root/err")
-  local rc=$? problems=
-  [ "$rc" -eq 0 ] || problems+="  exit code $rc"$'\n'
-  [ "$(cat "$root/out")" = "$expected_out" ] || problems+="  stdout: $(cat -A "$root/out")"$'\n'
-  [ "$(cat "$root/err")" = "$expected_err" ] ||
-    problems+="  stderr:"$'\n'"$(cat -A "$root/err")"$'\n'"  expected:"$'\n'"$(printf '%s' "$expected_err" | cat -A)"$'\n'
-  report "$name" "$problems"
+failing_call() {
+  [ -z "$failing" ] || echo env FAIL_CALL="$failing" LD_PRELOAD="$fail_call" ASAN_OPTIONS=verify_asan_link_order=0
 }
-answers() { printf "$1" >"$root/in"; echo "$root/in"; }
+prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
+answers() { printf "$1" >"$root/case/in"; echo "$root/case/in"; }
+
+# run_tool INPUT_FILE [ARGS...]: the tool from the working folder, with PATH's own folder
+# first (and $failing, FAIL_CALL's value, preloaded into it alone); its output in
+# $root/case/out and err.
+failing=
+run_tool() {
+  local input=$1
+  shift
+  (cd "$work" && PATH="$pathbin:/usr/bin:/bin" timeout 60 $(failing_call) "$tool/usboffer" "$@" <"$input" \
+    >"$root/case/out" 2>"$root/case/err")
+}
+
+# expect_run INPUT_FILE EXPECTED_STDOUT EXPECTED_STDERR [ARGS...]: run_tool, then all it wrote
+# and its exit code compared.
+expect_run() {
+  local input=$1 expected_out=$2 expected_err=$3 rc
+  shift 3
+  run_tool "$input" "$@"
+  rc=$?
+  expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "$expected_out" &&
+    expect stderr "$(cat "$root/case/err")" "$expected_err"
+}
 
 # --- A tree of two buses, every kind of answer and every place a script can be.
-reset_tree
-reset_folders
-device usb1 1d6b 0002 0606
-device 1-1 05e3 0610 9226               # a hub
-device 1-1.2 a7c2 e1d0 0100             # Gantry: script runs
-device 1-10 a7c2 0f13 0001              # Bulk: script missing
-device 1-2 6b1f 5d21 0100               # KX4: No
-device usb2 1d6b 0003 0606
-device 2-1 6b1f 7001 0200               # Serial bridge: script without execute permission
-device 2-3 1234 5678 0200 a7c2e1d00200  # a second Gantry by its descriptor: not asked again
-device 2-4 a7c2 e1d1                    # Tarvex without bcdDevice: skipped
-device 2-5 a7c2 e1d2 0100               # next to Tarvex's product number: no kind
-device 2-6 3e91 0c40 0100               # Morvish: script only in the working folder
-device 2-7 6b1f 5d22 0100               # Camera: script on PATH
-device 2-8 1111 2222 0100 6b1f5d200100  # Basic Contour by its descriptor: No
-script "$tool" installGantryScanner
-script "$tool" installKX4Reader
-script "$tool" installSerialBridge 644
-script "$tool" installQuennaCarver
-script "$work" installZelbaImager
-script "$pathbin" installLoadViewer
-script "$tool" installBasicContourReader
-expected_err="$(prompt "Gantry Surface Scanner")installGantryScanner started
+two_buses() {
+  device usb1 1d6b 0002 0606
+  device 1-1 05e3 0610 9226               # a hub
+  device 1-1.2 a7c2 e1d0 0100             # Gantry: script runs
+  device 1-10 a7c2 0f13 0001              # Bulk: script missing
+  device 1-2 6b1f 5d21 0100               # KX4: No
+  device usb2 1d6b 0003 0606
+  device 2-1 6b1f 7001 0200               # Serial bridge: script without execute permission
+  device 2-3 1234 5678 0200 a7c2e1d00200  # a second Gantry by its descriptor: not asked again
+  device 2-4 a7c2 e1d1                    # Tarvex without bcdDevice: skipped
+  device 2-5 a7c2 e1d2 0100               # next to Tarvex's product number: no kind
+  device 2-6 3e91 0c40 0100               # Morvish: script only in the working folder
+  device 2-7 6b1f 5d22 0100               # Camera: script on PATH
+  device 2-8 1111 2222 0100 6b1f5d200100  # Basic Contour by its descriptor: No
+  installer "$tool" installGantryScanner
+  installer "$tool" installKX4Reader
+  installer "$tool" installSerialBridge 644
+  installer "$tool" installQuennaCarver
+  installer "$work" installZelbaImager
+  installer "$pathbin" installLoadViewer
+  installer "$tool" installBasicContourReader
+  expect_run "$(answers 'y\nn\n\nyes\nY\nYES\nno\n')" "" "$(prompt "Gantry Surface Scanner")installGantryScanner started
 installGantryScanner ended
 $(prompt "KX4 Reader Board")$(prompt "Standard Bulk-USB Driver")Could not start installBulkDriver.bat, error 2 (No such file or directory)
 $(prompt "Standard Serial-Bridge Drivers")installSerialBridge started
@@ -119,203 +133,267 @@ installSerialBridge ended
 $(prompt "Morvish 2.3 Drivers")Could not start installZelbaImager.bat, error 2 (No such file or directory)
 $(prompt "Camera/Load Analyzer")installLoadViewer started
 installLoadViewer ended
-$(prompt "Basic Contour Reader Board")"
-in=$(answers 'y\nn\n\nyes\nY\nYES\nno\n')
-run_case "two buses in port order; y, n, Enter, yes; scripts beside the tool, missing, not executable, only in the working folder, on PATH" \
-  "$in" "" "$expected_err"
-run_case "arguments change nothing" "$in" "" "$expected_err" --help -n /dev/null "installKX4Reader.bat"
+$(prompt "Basic Contour Reader Board")" "$@"
+}
+test_case "two buses in port order; y, n, Enter, yes; scripts beside the tool, missing, not executable, only in the working folder, on PATH" \
+  two_buses
+test_case "arguments change nothing" two_buses --help -n /dev/null "installKX4Reader.bat"
 
 # --- The device list itself.
-reset_tree
-rm -rf /sys/bus/usb
-run_case "no USB support at all: no output" /dev/null "" ""
-reset_tree
-rmdir "$list"
-echo x >"$list"
-run_case "a device list that cannot be read: the one error line" /dev/null "SetupDiGetClassDevs failed, error 20" ""
+test_case "no USB support at all: no output" eval 'rm -rf /sys/bus/usb && expect_run /dev/null "" ""'
+test_case "a device list that cannot be read: the one error line" eval \
+  'rmdir "$list" && echo x >"$list" && expect_run /dev/null "SetupDiGetClassDevs failed, error 20" ""'
 
-# --- Hostile devices: only the good one is offered.
-reset_tree
-reset_folders
-script "$tool" installGantryScanner
-device 1-1 a7c2 e1d0 0100
-# Each bad device would otherwise be a Tarvex: a lenient read of any attribute brings a prompt.
-bad=0
-hostile() { device "3-$bad" a7c2 e1d1 0100; printf "$1" >"$pci/usb3/3-$bad/$2"; bad=$((bad + 1)); }
-hostile '' bcdDevice
-hostile '010\n' bcdDevice
-hostile 'a7c21\n' idVendor
-hostile 'zz00\n' bcdDevice
-hostile 'e1d1\000\n' idProduct
-hostile '0100\n\n' bcdDevice
-hostile '' idVendor
-yes a7c2 | head -c 1048576 >"$pci/usb3/3-$((bad - 1))/idVendor"  # 1 MiB that starts right
-device 3-20 a7c2 e1d1 0100
-rm "$pci/usb3/3-20/bcdDevice" && mkdir "$pci/usb3/3-20/bcdDevice"
-ln -s 3-loop "$list/3-loop"
-ln -s ../../../devices/nowhere "$list/3-dangling"
-echo a7c2 >"$list/3-plain"
-mkdir "$list/3-empty"
-for i in $(seq 1 500); do device "4-$i" 1234 "$(printf '%04x' "$i")" 0100; done
-run_case "hostile attributes and entries, 500 devices of no kind: only the good one is asked about" \
-  "$(answers 'n\n')" "" "$(prompt "Gantry Surface Scanner")"
+# --- Hostile devices: only the good one is offered. Each bad device would otherwise be a
+# Tarvex: a lenient read of any attribute brings a prompt.
+hostile_devices() {
+  installer "$tool" installGantryScanner
+  device 1-1 a7c2 e1d0 0100
+  local bad=0 i
+  hostile() { device "3-$bad" a7c2 e1d1 0100; printf "$1" >"$pci/usb3/3-$bad/$2"; bad=$((bad + 1)); }
+  hostile '' bcdDevice
+  hostile '010\n' bcdDevice
+  hostile 'a7c21\n' idVendor
+  hostile 'zz00\n' bcdDevice
+  hostile 'e1d1\000\n' idProduct
+  hostile '0100\n\n' bcdDevice
+  hostile '' idVendor
+  yes a7c2 | head -c 1048576 >"$pci/usb3/3-$((bad - 1))/idVendor"  # 1 MiB that starts right
+  device 3-20 a7c2 e1d1 0100
+  rm "$pci/usb3/3-20/bcdDevice" && mkdir "$pci/usb3/3-20/bcdDevice"
+  ln -s 3-loop "$list/3-loop"
+  ln -s ../../../devices/nowhere "$list/3-dangling"
+  echo a7c2 >"$list/3-plain"
+  mkdir "$list/3-empty"
+  for i in $(seq 1 500); do device "4-$i" 1234 "$(printf '%04x' "$i")" 0100; done
+  expect_run "$(answers 'n\n')" "" "$(prompt "Gantry Surface Scanner")"
+}
+test_case "hostile attributes and entries, 500 devices of no kind: only the good one is asked about" hostile_devices
 
-# --- Hostile input: an installer runs only after an explicit Yes.
-reset_tree
-device 1-1 a7c2 e1d0 0100
+# --- Hostile input: an installer runs only after an explicit Yes. INPUT (printf text, or
+# "huge": a 1 MiB line of y without a newline) | how often the question is shown.
 head -c 1048576 /dev/zero | tr '\0' 'y' >"$root/huge"
-run_case "a 1 MiB line without a newline" "$root/huge" "" "$(prompt "Gantry Surface Scanner")"
-run_case "control bytes, then the end of input" "$(answers '\001\002\003\n')" "" \
-  "$(prompt "Gantry Surface Scanner")$(prompt "Gantry Surface Scanner")"
-run_case "a lone Escape is a No" "$(answers '  \033 \n')" "" "$(prompt "Gantry Surface Scanner")"
-run_case "an escape sequence is no answer" "$(answers '\033[A\n')" "" \
-  "$(prompt "Gantry Surface Scanner")$(prompt "Gantry Surface Scanner")"
-run_case "input ending mid-line" "$(answers 'ye')" "" "$(prompt "Gantry Surface Scanner")"
-(cd "$work" && timeout 60 "$tool/usboffer" <&- >"$root/out" 2>"$root/err")
-rc=$?
-[ "$rc" -eq 0 ] && [ ! -s "$root/out" ] && [ "$(cat "$root/err")" = "$(prompt "Gantry Surface Scanner")" ]
-verdict "input closed outright" $? "exit $rc, stdout $(cat "$root/out"), stderr $(cat "$root/err")"
+hostile_input() {
+  device 1-1 a7c2 e1d0 0100
+  marker "$tool" installGantryScanner
+  local input=$root/huge expected=
+  [ "$1" = huge ] || input=$(answers "$1")
+  for _ in $(seq "$2"); do expected+=$(prompt "Gantry Surface Scanner"); done
+  expect_run "$input" "" "$expected" && expect "the installer ran" "$(ls "$tool")" "$(printf 'installGantryScanner.bat\nusboffer')"
+}
+while IFS='|' read -r name input shown; do
+  test_case "$name" hostile_input "$input" "$shown"
+done <<'TABLE'
+a 1 MiB line without a newline|huge|1
+control bytes, then the end of input|\001\002\003\n|2
+a lone Escape is a No|  \033 \n|1
+an escape sequence is no answer|\033[A\n|2
+input ending mid-line|ye|1
+TABLE
+closed_input() {
+  device 1-1 a7c2 e1d0 0100
+  local rc
+  (cd "$work" && timeout 60 "$tool/usboffer" <&- >"$root/case/out" 2>"$root/case/err")
+  rc=$?
+  expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "" &&
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")"
+}
+test_case "input closed outright" closed_input
 
-# --- Real terminals, pipes that break, and a tool folder found without /proc.
-reset_tree
-reset_folders
-device 1-1 a7c2 e1d0 0100
-device 1-2 a7c2 e1d1 0100
-device 1-3 a7c2 0f13 0001
-device 1-4 6b1f 5d21 0100
-printf '#!/bin/sh\nstty raw -echo\necho gantry ran\n' >"$tool/installGantryScanner.bat"
-chmod 755 "$tool/installGantryScanner.bat"
-transcript=$(cd "$work" && PATH="$pathbin:/usr/bin:/bin" "$pty_drive" \
-  expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
-  expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
-  expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' -- "$tool/usboffer")
-rc=$?
-# (the transcript's last line feed went with the command substitution)
-expected="$(prompt "Standard Bulk-USB Driver")"$'\r\n'"$(prompt "KX4 Reader Board")"$'\r'
-[ "$rc" -eq 0 ] && [[ $transcript == *"$expected" ]]
-verdict "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" $? \
-  "exit $rc, transcript:"$'\n'"$(cat -A <<<"$transcript")"
+# --- Real terminals, pipes that break, and a tool folder found without /proc. Four kinds,
+# asked in this order.
+four_kinds() {
+  device 1-1 a7c2 e1d0 0100
+  device 1-2 a7c2 e1d1 0100
+  device 1-3 a7c2 0f13 0001
+  device 1-4 6b1f 5d21 0100
+}
+tail_prompts() { printf '%s' "$(prompt "Tarvex Carving Machine")$(prompt "Standard Bulk-USB Driver")$(prompt "KX4 Reader Board")"; }
 
-# --- Job control stays the user's. Ctrl-Z then bg during an installer: when it ends, the
-# tool, now a background job, leaves the terminal to the shell (which runs the next command
-# line) and stops before its next question, which fg brings, shown once.
-printf '#!/bin/sh\necho "gantry started"\nsleep 2\necho "gantry ended"\n' >"$tool/installGantryScanner.bat"
-chmod 755 "$tool/installGantryScanner.bat"
-shell() { (cd "$work" && PATH="$pathbin:/usr/bin:/bin" PS1='shell> ' "$pty_drive" "$@" -- bash --norc --noprofile -i); }
-transcript=$(shell expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
-  expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-  expect "Stopped" expect 'shell> ' type $'bg\r' expect "gantry ended" expect "Stopped" \
-  type $'echo shell-$((6 * 7))\r' expect 'shell-42' \
-  type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
-  expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r')
-rc=$?
-count=$(grep -o "Tarvex Carving Machine" <<<"$transcript" | wc -l)
-[ "$rc" -eq 0 ] && [ "$count" -eq 1 ]
-verdict "Ctrl-Z, bg during an installer: the shell keeps the terminal, fg brings the next question once" $? \
-  "exit $rc, the question shown $count times, transcript:"$'\n'"$(cat -A <<<"$transcript")"
+# drive ACTIONS... -- COMMAND...: pty_drive from the working folder, PATH as run_tool's.
+drive() { (cd "$work" && PATH="$pathbin:/usr/bin:/bin" PS1='shell> ' "$pty_drive" "$@"); }
+# Only the question's own count matters: how often NAME's question is on the transcript.
+shown() { grep -o "$1" <<<"$2" | wc -l; }
 
-transcript=$(shell expect 'shell> ' type "set -b; $tool/usboffer &"$'\r' expect "Stopped" \
-  type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
-  expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r')
-rc=$?
-count=$(grep -o "Gantry Surface Scanner" <<<"$transcript" | wc -l)
-[ "$rc" -eq 0 ] && [ "$count" -eq 1 ]
-verdict "started in the background: it waits for fg, then asks once" $? \
-  "exit $rc, the question shown $count times, transcript:"$'\n'"$(cat -A <<<"$transcript")"
+raw_installer() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nstty raw -echo\necho gantry ran\n'
+  local transcript rc
+  transcript=$(drive expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
+    expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' -- "$tool/usboffer")
+  rc=$?
+  # (the transcript's last line feed went with the command substitution)
+  local end="$(prompt "Standard Bulk-USB Driver")"$'\r\n'"$(prompt "KX4 Reader Board")"$'\r'
+  expect "exit code" "$rc" 0 && [[ $transcript == *"$end" ]] || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "on a terminal: a raw-mode installer is undone, Ctrl-D declines this and every later question" raw_installer
 
-printf '#!/bin/sh\ntouch "$(dirname "$0")/gantry-ran"\necho "gantry ran" >&2\n' >"$tool/installGantryScanner.bat"
-printf '#!/bin/sh\ntouch "$(dirname "$0")/tarvex-ran"\n' >"$tool/installQuennaCarver.bat"
-chmod 755 "$tool"/*.bat
-(cd "$work" && printf 'y\nn\n\n' | "$tool/usboffer" 2>&1; echo $? >"$root/rc") | head -c5 >/dev/null
-[ "$(cat "$root/rc")" = 0 ] && [ -e "$tool/gantry-ran" ] && [ ! -e "$tool/tarvex-ran" ]
-verdict "a reader that goes away: the answers still decide, exit code 0" $? "exit $(cat "$root/rc"); $(ls "$tool")"
+# Job control stays the user's. Ctrl-Z then bg during an installer: when it ends, the tool, now
+# a background job, leaves the terminal to the shell (which runs the next command line) and
+# stops before its next question, which fg brings, shown once.
+slow_gantry='#!/bin/sh\necho "gantry started"\nsleep 2\necho "gantry ended"\n'
+stopped_during_installer() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 "$slow_gantry"
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+    expect "Stopped" expect 'shell> ' type $'bg\r' expect "gantry ended" expect "Stopped" \
+    type $'echo shell-$((6 * 7))\r' expect 'shell-42' \
+    type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r' \
+    -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "Ctrl-Z, bg during an installer: the shell keeps the terminal, fg brings the next question once" \
+  stopped_during_installer
+
+started_in_background() {
+  four_kinds
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer &"$'\r' expect "Stopped" \
+    type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' \
+    -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "times the question was shown" "$(shown "Gantry Surface Scanner" "$transcript")" 1 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "started in the background: it waits for fg, then asks once" started_in_background
+
+reader_goes_away() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  marker "$tool" installQuennaCarver
+  (cd "$work" && printf 'y\nn\n\n' | "$tool/usboffer" 2>&1; echo $? >"$root/case/rc") | head -c5 >/dev/null
+  expect "exit code" "$(cat "$root/case/rc")" 0 &&
+    expect "scripts that ran" "$(cd "$tool" && ls ./*-ran)" "./installGantryScanner-ran"
+}
+test_case "a reader that goes away: the answers still decide, exit code 0" reader_goes_away
 
 # Without /proc the folder comes from the path the tool was started by, relative or not. (A
 # nested namespace of this private one is private too: "unchanged" works where / is no mount.)
-rm -f "$tool/gantry-ran"
-(cd "$root" && unshare --mount --propagation unchanged sh -c \
-  'mount -t tmpfs tmpfs /proc && printf "y\nn\nn\nn\n" | tool/usboffer' >"$root/out" 2>&1)
-[ -e "$tool/gantry-ran" ]
-verdict "no /proc, started by a relative path: the script beside the tool runs" $? "$(cat "$root/out")"
+without_proc() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  (cd "$root" && unshare --mount --propagation unchanged sh -c \
+    'mount -t tmpfs tmpfs /proc && printf "y\nn\nn\nn\n" | tool/usboffer' >"$root/case/out" 2>&1)
+  [ -e "$tool/installGantryScanner-ran" ] || { cat "$root/case/out"; return 1; }
+}
+test_case "no /proc, started by a relative path: the script beside the tool runs" without_proc
 
 # Started through a symlink in another folder, with a same-named script beside the link: the
 # folder is the tool's own, whether /proc tells it or the path the tool was started by.
-mkdir -p "$root/links"
-ln -s ../tool/usboffer "$root/links/usboffer"
-printf '#!/bin/sh\ntouch "$(dirname "$0")/planted-ran"\n' >"$root/links/installGantryScanner.bat"
-chmod 755 "$root/links/installGantryScanner.bat"
+through_symlink() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  mkdir -p "$root/case/links"
+  ln -s ../../tool/usboffer "$root/case/links/usboffer"
+  marker "$root/case/links" installGantryScanner
+  local hide=true
+  [ "$1" = hidden ] && hide='mount -t tmpfs tmpfs /proc'
+  (cd "$root/case" && unshare --mount --propagation unchanged sh -c \
+    "$hide && printf 'y\nn\nn\nn\n' | links/usboffer" >"$root/case/out" 2>&1)
+  [ -e "$tool/installGantryScanner-ran" ] && [ ! -e "$root/case/links/installGantryScanner-ran" ] ||
+    { cat "$root/case/out"; ls "$tool" "$root/case/links"; return 1; }
+}
 for proc in shown hidden; do
-  rm -f "$tool/gantry-ran" "$root/links/planted-ran"
-  hide=true
-  [ "$proc" = hidden ] && hide='mount -t tmpfs tmpfs /proc'
-  (cd "$root" && unshare --mount --propagation unchanged sh -c \
-    "$hide && printf 'y\nn\nn\nn\n' | links/usboffer" >"$root/out" 2>&1)
-  [ -e "$tool/gantry-ran" ] && [ ! -e "$root/links/planted-ran" ]
-  verdict "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" $? \
-    "$(cat "$root/out"); $(ls "$tool" "$root/links")"
+  test_case "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" \
+    through_symlink "$proc"
 done
 
 # A folder whose path is longer than PATH_MAX: reached relative to the working folder, so a
 # same-named script on PATH does not run in place of the one beside the tool.
-printf '#!/bin/sh\necho "the script on PATH ran" >&2\n' >"$pathbin/installGantryScanner.bat"
-chmod 755 "$pathbin/installGantryScanner.bat"
-segment=$(printf 'd%.0s' $(seq 200))
-out=$(cd "$root" && for _ in $(seq 25); do mkdir "$segment" && cd "$segment" || exit 1; done &&
-  cp "$tool/usboffer" "$tool/installGantryScanner.bat" . &&
-  printf 'y\nn\nn\nn\n' | PATH="$pathbin:/usr/bin:/bin" ./usboffer 2>&1 && ls)
-[[ $out == *gantry-ran* && $out != *"on PATH ran"* ]]
-verdict "a folder deeper than PATH_MAX: the script beside the tool runs" $? "$out"
-rm -f "$pathbin/installGantryScanner.bat"
-
-# A binary for another machine is refused by the kernel; its text lines must not run as a
-# shell script. An ELF header (machine 0x1234), then a shell line.
-{
-  printf '\177ELF\002\001\001\000\000\000\000\000\000\000\000\000\002\000\064\022\001\000\000\000'
-  printf '\ntouch "$(dirname "$0")/foreign-ran"\n'
-} >"$tool/installGantryScanner.bat"
-chmod 755 "$tool/installGantryScanner.bat"
-out=$(cd "$work" && printf 'y\nn\nn\nn\n' | "$tool/usboffer" 2>&1)
-[ ! -e "$tool/foreign-ran" ] && [[ $out == *"Could not start installGantryScanner.bat, error 8 (Exec format error)"* ]]
-verdict "a binary for another machine: error 8, and no line of it runs" $? "$out"
-
-# A script whose interpreter is missing is reported as that, not as a missing script; one
-# without execute permission runs by the interpreter its #! line names.
-tail_prompts="$(prompt "Tarvex Carving Machine")$(prompt "Standard Bulk-USB Driver")$(prompt "KX4 Reader Board")"
-gantry=$tool/installGantryScanner.bat
-interpreter_case() {
-  printf "$2" >"$gantry"
-  chmod "$3" "$gantry"
-  run_case "$1" "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")$4
-$tail_prompts"
+deeper_than_path_max() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  installer "$pathbin" installGantryScanner 755 '#!/bin/sh\necho "the script on PATH ran" >&2\n'
+  local segment out
+  segment=$(printf 'd%.0s' $(seq 200))
+  out=$(cd "$root/case" && for _ in $(seq 25); do mkdir "$segment" && cd "$segment" || exit 1; done &&
+    cp "$tool/usboffer" "$tool/installGantryScanner.bat" . &&
+    printf 'y\nn\nn\nn\n' | PATH="$pathbin:/usr/bin:/bin" ./usboffer 2>&1 && ls)
+  [[ $out == *installGantryScanner-ran* && $out != *"on PATH ran"* ]] || { echo "$out"; return 1; }
 }
-interpreter_case "CRLF line ends: the interpreter \"/bin/sh\\\\r\" is named" '#!/bin/sh\r\necho ran >&2\r\n' 755 \
-  "Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/bin/sh\\r\" named on the first line of $gantry"
-interpreter_case "an interpreter that does not exist is named" '#!/usr/bin/no-such-shell\necho ran >&2\n' 755 \
-  "Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/usr/bin/no-such-shell\" named on the first line of $gantry"
-interpreter_case "no execute permission: #!/bin/bash runs a bash-only line" \
-  '#!/bin/bash\n[[ -n x ]] && echo "bash ran" >&2\n' 644 "bash ran"
+test_case "a folder deeper than PATH_MAX: the script beside the tool runs" deeper_than_path_max
+
+# How a script is started, by its bytes and mode: BODY (printf text) | MODE | what the
+# Gantry question is followed by on stderr ($script: the script's path).
+script_case() {
+  four_kinds
+  local script=$tool/installGantryScanner.bat
+  printf "$1" >"$script"
+  chmod "$2" "$script"
+  expect_run "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")$(eval "printf '%s' \"$3\"")
+$(tail_prompts)" && expect "files beside the tool" "$(ls "$tool")" "$(printf 'installGantryScanner.bat\nusboffer')"
+}
+while IFS='|' read -r name body mode follows; do
+  test_case "$name" script_case "$body" "$mode" "$follows"
+done <<'TABLE'
+CRLF line ends: the interpreter "/bin/sh\r" is named|#!/bin/sh\r\necho ran >&2\r\n|755|Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/bin/sh\\r\" named on the first line of $script
+an interpreter that does not exist is named|#!/usr/bin/no-such-shell\necho ran >&2\n|755|Could not start installGantryScanner.bat, error 2 (No such file or directory): interpreter \"/usr/bin/no-such-shell\" named on the first line of $script
+no execute permission: #!/bin/bash runs a bash-only line|#!/bin/bash\n[[ -n x ]] && echo "bash ran" >&2\n|644|bash ran
+a binary for another machine: error 8, and no line of it runs|\177ELF\002\001\001\000\000\000\000\000\000\000\000\000\002\000\064\022\001\000\000\000\ntouch "$(dirname "$0")/foreign-ran"\n|755|Could not start installGantryScanner.bat, error 8 (Exec format error)
+TABLE
+
+# A call the tool relies on fails: told once on stderr with its context, and the tool does
+# what is safe. A wait that fails cannot tell whether the installer still runs: no further
+# question comes (before, the next one came at once, the installer still running).
+failed_wait() {
+  four_kinds
+  installer "$tool" installGantryScanner
+  local rc err
+  failing=waitpid run_tool "$(answers 'y\nn\nn\nn\n')"
+  rc=$?
+  sleep 1.5  # the installer, left running, ends on its own
+  err=$(grep -v '^installGantryScanner ' "$root/case/err")
+  expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "" &&
+    expect "stderr without the installer's lines" "$err" "$(prompt "Gantry Surface Scanner")Could not wait for installGantryScanner.bat, error 10 (No child processes): no further question is asked"
+}
+test_case "a wait for the installer that fails: one line, and no further question" failed_wait
+
+failed_mode_restore() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nstty raw -echo\necho gantry ran\n'
+  local transcript rc
+  transcript=$(failing=tcsetattr && drive expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
+    expect "Could not put back the terminal's mode after installGantryScanner.bat, error 5 (Input/output error)" \
+    expect "$(prompt "Tarvex Carving Machine")" type $'n\n' expect "$(prompt "Standard Bulk-USB Driver")" \
+    type $'n\n' expect "$(prompt "KX4 Reader Board")" type $'n\n' -- $(failing_call) "$tool/usboffer")
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "a terminal mode that cannot be put back: one line, the questions go on (Ctrl-J ends a raw line)" failed_mode_restore
 
 # The tool at / of a chroot without /proc, with its scripts beside it.
-jail=$root/jail
-mkdir -p "$jail/sys/bus" "$jail/sys/devices" "$jail/tmp"
-cp "$binary" "$jail/usboffer"
-printf '#!/bin/sh\necho "gantry ran at /" >&2\n' >"$jail/installGantryScanner.bat"
-chmod 755 "$jail/installGantryScanner.bat"
-for program in "$binary" /bin/sh; do
-  cp -L --parents "$program" "$jail/" 2>/dev/null
-  for lib in $(ldd "$program" | grep -oE '/[^ ]+'); do cp -L --parents "$lib" "$jail/"; done
-done
-mount --bind /sys/bus "$jail/sys/bus" && mount --bind /sys/devices "$jail/sys/devices"
-out=$(printf 'y\nn\nn\nn\n' | chroot "$jail" /usboffer 2>&1)
-[[ $out == *"gantry ran at /"* ]]
-verdict "the tool at / of a chroot: the script beside it runs" $? "$out"
-umount "$jail/sys/bus" "$jail/sys/devices"
+chroot_root() {
+  four_kinds
+  local jail=$root/case/jail program lib out
+  mkdir -p "$jail/sys/bus" "$jail/sys/devices" "$jail/tmp"
+  cp "$binary" "$jail/usboffer"
+  installer "$jail" installGantryScanner 755 '#!/bin/sh\necho "gantry ran at /" >&2\n'
+  for program in "$binary" /bin/sh; do
+    cp -L --parents "$program" "$jail/" 2>/dev/null
+    for lib in $(ldd "$program" | grep -oE '/[^ ]+'); do cp -L --parents "$lib" "$jail/"; done
+  done
+  mount --bind /sys/bus "$jail/sys/bus" && mount --bind /sys/devices "$jail/sys/devices" || return 1
+  out=$(printf 'y\nn\nn\nn\n' | chroot "$jail" /usboffer 2>&1)
+  umount "$jail/sys/bus" "$jail/sys/devices"
+  [[ $out == *"gantry ran at /"* ]] || { echo "$out"; return 1; }
+}
+test_case "the tool at / of a chroot: the script beside it runs" chroot_root
 
 # Memory does not grow with the size of the input.
-rss() { /usr/bin/time -o "$root/rss" -f %M "$tool/usboffer" <"$1" >/dev/null 2>&1; cat "$root/rss"; }
-small=$(rss "$(answers 'n\n')") big=$(rss "$root/huge")
-echo "peak RSS: $small KiB for one short answer, $big KiB for a 1 MiB line"
-[ $((big - small)) -lt 256 ]
-verdict "memory does not grow with a 1 MiB line" $? "$small KiB vs $big KiB"
+memory_per_line() {
+  device 1-1 a7c2 e1d0 0100
+  rss() { /usr/bin/time -o "$root/case/rss" -f %M "$tool/usboffer" <"$1" >/dev/null 2>&1; cat "$root/case/rss"; }
+  local small big
+  small=$(rss "$(answers 'n\n')") big=$(rss "$root/huge")
+  [ $((big - small)) -lt 256 ] || { echo "$small KiB vs $big KiB"; return 1; }
+}
+test_case "memory does not grow with a 1 MiB line" memory_per_line
 
 summary e2e

@@ -30,6 +30,34 @@ skip() {
   skipped=$((skipped + 1))
 }
 
+# test_case NAME COMMAND [ARGS...]: one case. The suite's `fixture` function, when it has one,
+# lays a fresh fixture first; the command runs in a subshell of its own, so that no setting,
+# folder or variable of one case reaches the next, and passes by its exit status, its output
+# being the problems shown when it fails. USBOFFER_CASE=PATTERN (a glob on the name) runs only
+# the cases it matches.
+test_case() {
+  local name=$1 output status
+  shift
+  [ -z "${USBOFFER_CASE:-}" ] || [[ $name == $USBOFFER_CASE ]] || return 0
+  local begin=$SECONDS
+  output=$(
+    if declare -F fixture >/dev/null; then fixture || { echo "the fixture could not be laid"; exit 1; }; fi
+    "$@" 2>&1
+  )
+  status=$?
+  [ "$status" -eq 0 ] && output=
+  [ "$status" -eq 0 ] || [ -n "$output" ] || output="exit status $status"
+  report "$name" "$([ -z "$output" ] || sed 's/^/  /' <<<"$output")"
+  [ $((SECONDS - begin)) -lt 10 ] || echo "  ($((SECONDS - begin)) s)"
+}
+
+# expect WHAT GOT EXPECTED: prints a problem (and fails) when the two differ, byte for byte.
+expect() {
+  [ "$2" = "$3" ] && return 0
+  printf '%s:\n%s\nexpected:\n%s\n' "$1" "$(printf '%s' "$2" | cat -A)" "$(printf '%s' "$3" | cat -A)"
+  return 1
+}
+
 # summary LABEL: the closing line, and a failing status when any case failed.
 summary() {
   echo "$1: $passed passed, $failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
