@@ -25,6 +25,8 @@ class PtySession {
   // time-out (it is killed then).
   int Wait(int timeout_ms = 10000);
   const std::string& transcript() const { return transcript_; }
+  // The terminal's own side, for reading its mode once the child has ended.
+  int terminal() const { return slave_; }
 
  private:
   bool Pump(int timeout_ms);

@@ -89,6 +89,60 @@ TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
   }
 }
 
+TEST_F(TerminalTest, EnterAnswersWhateverModeTheTerminalWasLeftInAndTheModeIsPutBack) {
+  const struct {
+    const char* name;
+    void (*change)(termios&);
+  } cases[] = {
+      {"stty raw", [](termios& mode) { cfmakeraw(&mode); }},
+      {"stty -icrnl", [](termios& mode) { mode.c_iflag &= ~ICRNL; }},
+      {"stty -echo", [](termios& mode) { mode.c_lflag &= ~ECHO; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto change = c.change;
+    PtySession tool([change] {
+      termios mode, after;
+      tcgetattr(STDIN_FILENO, &mode);
+      change(mode);
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+      const int first = ConfirmYesNo("First?", nullptr);
+      const int second = ConfirmYesNo("Second?", nullptr);
+      tcgetattr(STDIN_FILENO, &after);
+      const bool same = after.c_iflag == mode.c_iflag && after.c_oflag == mode.c_oflag &&
+                        after.c_lflag == mode.c_lflag && after.c_cflag == mode.c_cflag;
+      std::printf("\r\nresults:%d,%d mode:%s\r\n", first, second, same ? "same" : "changed");
+      return 0;
+    });
+    ASSERT_TRUE(tool.WaitFor(Prompt("First?"))) << tool.transcript();
+    tool.Type("n\r");
+    // The answer is echoed and ends its line: the next question starts on a line of its own.
+    ASSERT_TRUE(tool.WaitFor("n\r\n" + Prompt("Second?"))) << tool.transcript();
+    tool.Type("\r");
+    EXPECT_TRUE(tool.WaitFor("results:7,6 mode:same")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+}
+
+TEST_F(TerminalTest, CtrlCAtAQuestionOnARawTerminalEndsTheToolAndLeavesTheModeAsItWas) {
+  PtySession tool([] {
+    termios mode;
+    tcgetattr(STDIN_FILENO, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    ConfirmYesNo("Interrupted?", nullptr);
+    std::printf("not ended\r\n");
+    return 0;
+  });
+  ASSERT_TRUE(tool.WaitFor(Prompt("Interrupted?"))) << tool.transcript();
+  tool.Type("\x03");
+  const int status = tool.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << tool.transcript();
+  termios after;
+  ASSERT_EQ(tcgetattr(tool.terminal(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u) << "the user's raw mode was not put back";
+}
+
 TEST_F(TerminalTest, AnArrowKeyInTheLineIsNoAnswer) {
   PtySession tool(Run({}, {"Arrow?"}));
   ASSERT_TRUE(tool.WaitFor(Prompt("Arrow?")));

@@ -7,6 +7,7 @@
 
 #include "platform/confirm.h"
 #include "platform/terminal_prompt.h"
+#include "platform/terminal_state-posix.h"
 
 namespace {
 
@@ -77,5 +78,8 @@ int ConfirmYesNo(const char* prompt, std::string*) {
   static TerminalInput input = {STDIN_FILENO, false};
   static const int copy = TerminalCopy();
   if (!input.ended) WaitForForeground(STDIN_FILENO);
-  return AskYesNo(input, STDERR_FILENO, prompt, copy);
+  const bool ownMode = !input.ended && BeginQuestionMode(STDIN_FILENO);
+  const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
+  if (ownMode) EndQuestionMode();
+  return answer;
 }

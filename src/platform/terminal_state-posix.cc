@@ -52,7 +52,61 @@ void RestoreTerminalMode(const TerminalState& state, const std::string& after) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The user's mode while the question's is set, for EndQuestionMode and for the signals below.
+int g_question_fd = -1;
+termios g_user_mode;
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction g_before[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool g_caught[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+// A signal that ends the tool at a question leaves the terminal as the user had it.
+void RestoreAndEnd(int signal) {
+  if (g_question_fd >= 0) tcsetattr(g_question_fd, TCSANOW, &g_user_mode);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 }  // namespace
+
+bool BeginQuestionMode(int fd) {
+  termios user, question;
+  const pid_t own = getpgrp();
+  if (own <= 0 || tcgetpgrp(fd) != own || tcgetattr(fd, &user) != 0) return false;
+  question = user;
+  question.c_iflag = (question.c_iflag | ICRNL) & ~(INLCR | IGNCR);
+  question.c_oflag |= OPOST | ONLCR;
+  question.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
+  if (SameMode(question, user)) return false;
+  g_user_mode = user;
+  g_question_fd = fd;
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    // A signal the tool was given ignored stays ignored.
+    g_caught[i] = sigaction(kEndingSignals[i], nullptr, &g_before[i]) == 0 && g_before[i].sa_handler == SIG_DFL;
+    if (!g_caught[i]) continue;
+    struct sigaction restore = {};
+    restore.sa_handler = RestoreAndEnd;
+    sigemptyset(&restore.sa_mask);
+    restore.sa_flags = SA_RESTART;
+    sigaction(kEndingSignals[i], &restore, nullptr);
+  }
+  if (tcsetattr(fd, TCSANOW, &question) != 0) {
+    ReportFailure("set the terminal's line mode for the question", errno);
+    EndQuestionMode();
+    return false;
+  }
+  return true;
+}
+
+void EndQuestionMode() {
+  if (g_question_fd < 0) return;
+  if (tcsetattr(g_question_fd, TCSANOW, &g_user_mode) != 0) {
+    ReportFailure("put back the terminal's mode after the question", errno);
+  }
+  g_question_fd = -1;
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    if (g_caught[i]) sigaction(kEndingSignals[i], &g_before[i], nullptr);
+  }
+}
 
 // An installer may leave the terminal raw, in the background, or the input non-blocking; the
 // next question and whoever reads the input after the tool need them back.

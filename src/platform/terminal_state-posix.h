@@ -18,3 +18,11 @@ void SaveTerminal(TerminalState* state);
 // terminal the tool holds; then the input's file status flags, wherever it reads from. What
 // cannot be put back is told on standard error, naming the installer `after`.
 void RestoreTerminal(const TerminalState& state, const char* after);
+
+// The question's own line discipline, whatever mode the terminal was left in (raw, -icrnl,
+// -echo): lines as a terminal normally reads them, Enter ending one, what is typed echoed,
+// Ctrl-C and Ctrl-D as signal and end of input. Set only on a terminal the tool holds (false
+// otherwise); EndQuestionMode puts the user's own mode back, and so does a signal that ends
+// the tool meanwhile.
+bool BeginQuestionMode(int fd);
+void EndQuestionMode();

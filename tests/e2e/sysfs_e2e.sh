@@ -361,12 +361,12 @@ failed_mode_restore() {
   local transcript rc
   transcript=$(failing=tcsetattr && drive expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
     expect "Could not put back the terminal's mode after installGantryScanner.bat, error 5 (Input/output error)" \
-    expect "$(prompt "Tarvex Carving Machine")" type $'n\n' expect "$(prompt "Standard Bulk-USB Driver")" \
-    type $'n\n' expect "$(prompt "KX4 Reader Board")" type $'n\n' -- $(failing_call) "$tool/usboffer")
+    expect "$(prompt "Tarvex Carving Machine")" type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" \
+    type $'n\r' expect "$(prompt "KX4 Reader Board")" type $'n\r' -- $(failing_call) "$tool/usboffer")
   rc=$?
   expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-test_case "a terminal mode that cannot be put back: one line, the questions go on (Ctrl-J ends a raw line)" failed_mode_restore
+test_case "a terminal mode that cannot be put back: one line; the questions, in a line mode of their own, go on" failed_mode_restore
 
 # The tool at / of a chroot without /proc, with its scripts beside it.
 chroot_root() {
