@@ -44,16 +44,34 @@ TEST(PlanRun, HowAFileRunsFollowsItsHeadAndItsExecuteBit) {
       {"no execute bit, a binary: refused", std::string("\177ELF\2\1\1\0\n", 9), false, "refused 13"},
       {"#! with no name after it is no interpreter line", "#!   \necho\n", false,
        "/bin/sh: [sh] [" + path + "]; else sh"},
+      // As the kernel: a first line with no newline at all still names its interpreter.
+      {"no execute bit: #! with no newline", "#!/bin/echo", false, "/bin/echo: [/bin/echo] [" + path + "]; else sh"},
+      {"no execute bit: a NUL ends the argument", std::string("#!/bin/sh -e\0x y\n", 18), false,
+       "/bin/sh: [/bin/sh] [-e] [" + path + "]; else error 13"},
+      // A line longer than the kernel reads: cut at its 256th byte, the interpreter kept.
+      {"no execute bit: a #! line beyond 256 bytes", "#!/bin/echo " + std::string(300, 'x') + "\n", false,
+       "/bin/echo: [/bin/echo] [" + std::string(243, 'x') + "] [" + path + "]; else sh"},
+      {"no execute bit: an interpreter name beyond 256 bytes names none", "#!/" + std::string(300, 'x') + "\n", false,
+       "/bin/sh: [sh] [" + path + "]; else sh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Show(PlanRun(path, "installGantryScanner.bat", c.head, c.executable)), c.expected);
+    EXPECT_EQ(Show(PlanRun(path, "installGantryScanner.bat", c.head, c.executable, false)), c.expected);
+  }
+}
+
+TEST(PlanRun, NothingRunsFromANoexecFileSystemWhateverItsMode) {
+  for (const bool executable : {true, false}) {
+    SCOPED_TRACE(executable ? "executable" : "not executable");
+    const RunPlan plan = PlanRun(kPath, "x", "#!/bin/sh\necho\n", executable, true);
+    EXPECT_EQ(Show(plan), "refused 13");
+    EXPECT_EQ(DescribeStartFailure(plan, EACCES), kPath + " is on a file system mounted noexec");
   }
 }
 
 TEST(PlanRun, AFailedStartNamesWhatIsMissing) {
-  const RunPlan interpreted = PlanRun(kPath, "x", "#!/usr/bin/no-such-shell\n", false);
-  const RunPlan plain = PlanRun(kPath, "x", "\177ELF\2\1\1", true);
+  const RunPlan interpreted = PlanRun(kPath, "x", "#!/usr/bin/no-such-shell\n", false, false);
+  const RunPlan plain = PlanRun(kPath, "x", "\177ELF\2\1\1", true, false);
   const std::string interpreterLine = "interpreter \"/usr/bin/no-such-shell\" named on the first line of " + kPath;
   const struct {
     const char* name;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ std::string ReadFileHead(const std::string& path) {
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
 }
 
+bool OnNoexecFileSystem(const std::string& path) {
+  struct statvfs info;
+  return statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+}
+
 bool RestoreSignals(const Process& process) {
   return sigaction(SIGINT, &process.interrupt, nullptr) == 0 && sigaction(SIGQUIT, &process.quit, nullptr) == 0;
 }
@@ -78,7 +84,8 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
     *error = ENOENT;
     return nullptr;
   }
-  const RunPlan plan = PlanRun(path, commandLine, ReadFileHead(path), access(path.c_str(), X_OK) == 0);
+  const RunPlan plan =
+      PlanRun(path, commandLine, ReadFileHead(path), access(path.c_str(), X_OK) == 0, OnNoexecFileSystem(path));
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};

@@ -10,25 +10,44 @@ namespace {
 // first newline. A binary for another machine must not have its text lines run.
 bool LooksLikeText(const std::string& head) { return head.substr(0, head.find('\n')).find('\0') == std::string::npos; }
 
-// The "#!" line as the kernel reads it: the interpreter, then at most one argument (the rest
-// of the line, blanks around it dropped). A carriage return stays part of what it ends, as
-// there. False without such a line within the first 256 bytes.
+// The "#!" line as the kernel reads it from the file's first 256 bytes: the interpreter, then
+// at most one argument (the rest of the line, blanks around it dropped; a NUL ends either). A
+// carriage return stays part of what it ends. A line without a newline in those bytes still
+// names an interpreter when a blank or NUL follows its name there, and is cut at the 256th
+// byte; one whose name runs past them names none.
 bool ParseInterpreterLine(const std::string& head, std::string* program, std::string* argument) {
-  const std::size_t newline = head.find('\n');
-  if (head.compare(0, 2, "#!") != 0 || newline == std::string::npos) return false;
-  std::string line = head.substr(2, newline - 2);
-  line = line.substr(0, line.find('\0'));
+  char buffer[kFileHeadSize + 1] = {};  // as the kernel's, NUL after the file's end
+  head.copy(buffer, kFileHeadSize);
+  if (buffer[0] != '#' || buffer[1] != '!') return false;
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  std::size_t i = 0;
-  while (i < line.size() && blank(line[i])) ++i;
-  std::size_t end = i;
-  while (end < line.size() && !blank(line[end])) ++end;
-  *program = line.substr(i, end - i);
-  while (end < line.size() && blank(line[end])) ++end;
-  std::size_t last = line.size();
-  while (last > end && blank(line[last - 1])) --last;
-  *argument = line.substr(end, last - end);
-  return !program->empty();
+  auto terminator = [&](char c) { return blank(c) || c == '\0'; };
+  const std::size_t last = kFileHeadSize - 1;
+  std::size_t end = 0;
+  while (end < kFileHeadSize && buffer[end] != '\n') ++end;
+  if (end == kFileHeadSize) {
+    std::size_t name = 2;
+    while (name <= last && blank(buffer[name])) ++name;
+    if (name > last) return false;
+    std::size_t after = name;
+    while (after <= last && !terminator(buffer[after])) ++after;
+    if (after > last) return false;  // the name itself is cut: no interpreter
+    end = last;
+  }
+  while (blank(buffer[end - 1])) --end;
+  std::size_t name = 2;
+  while (name < end && blank(buffer[name])) ++name;
+  if (name >= end) return false;
+  std::size_t separator = name;
+  while (separator < end && !terminator(buffer[separator])) ++separator;
+  std::size_t arg = separator;
+  const bool hasArgument = separator < end && buffer[separator] != '\0';
+  if (hasArgument) {
+    while (arg < end && blank(buffer[arg])) ++arg;
+  }
+  buffer[end] = '\0';
+  *program = std::string(buffer + name, separator - name);
+  *argument = hasArgument && arg < end ? std::string(buffer + arg) : std::string();
+  return true;
 }
 
 // A name as the user must read it in an error line: quoted, a carriage return as \r.
@@ -57,8 +76,16 @@ std::string QuoteVisibly(const std::string& text) {
 
 // A script without execute permission runs as it would with it: by the interpreter its "#!"
 // line names, else as a shell script. A binary the kernel refuses does not run.
-RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable) {
+RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable,
+                bool noexec) {
   RunPlan plan;
+  plan.path = path;
+  // The kernel refuses to run a file from there, and so does the tool, by whatever route.
+  if (noexec) {
+    plan.refused = EACCES;
+    plan.noexec = true;
+    return plan;
+  }
   std::string interpreter, argument;
   const bool shebang = ParseInterpreterLine(head, &interpreter, &argument);
   const bool text = LooksLikeText(head);
@@ -79,13 +106,13 @@ RunPlan PlanRun(const std::string& path, const std::string& name, const std::str
   } else {
     plan.refused = EACCES;
   }
-  plan.path = path;
   if (shebang) plan.interpreter = interpreter;
   return plan;
 }
 
 // The script is there: a bare "No such file" would send the user looking for it in vain.
 std::string DescribeStartFailure(const RunPlan& plan, int error) {
+  if (plan.noexec && error == EACCES) return plan.path + " is on a file system mounted noexec";
   if (!plan.interpreter.empty() && (error == ENOENT || error == EACCES)) {
     return "interpreter " + QuoteVisibly(plan.interpreter) + " named on the first line of " + plan.path;
   }

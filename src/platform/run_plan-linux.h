@@ -23,11 +23,14 @@ struct RunPlan {
   // failed for want of it.
   std::string interpreter;
   std::string path;
+  bool noexec = false;  // refused for the file system it is on
 };
 
 // `path` is where the script was found, `name` the bare name it was asked for by, `head` the
-// file's first bytes (at most kFileHeadSize), `executable` whether the caller may execute it.
-RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable);
+// file's first bytes (at most kFileHeadSize), `executable` whether the caller may execute it,
+// `noexec` whether it lies on a file system mounted noexec.
+RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable,
+                bool noexec);
 
 // The detail for the error line when starting by `plan` failed with `error`; empty when the
 // system's own text says it all.

@@ -368,6 +368,23 @@ failed_mode_restore() {
 }
 test_case "a terminal mode that cannot be put back: one line; the questions, in a line mode of their own, go on" failed_mode_restore
 
+# A script on a file system mounted noexec does not run, with or without its execute bit: the
+# administrator who mounted it so wants no program started from there.
+on_noexec() {
+  four_kinds
+  mount -t tmpfs -o noexec tmpfs "$pathbin" || return 1
+  marker "$pathbin" installGantryScanner "$1"
+  expect_run "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 13 (Permission denied): $pathbin/installGantryScanner.bat is on a file system mounted noexec
+$(tail_prompts)"
+  local status=$?
+  [ ! -e "$pathbin/installGantryScanner-ran" ] || { echo "the script ran"; status=1; }
+  umount "$pathbin"
+  return $status
+}
+for mode in 755 644; do
+  test_case "a script at $mode on a noexec file system: not run, and the line says why" on_noexec "$mode"
+done
+
 # The tool at / of a chroot without /proc, with its scripts beside it.
 chroot_root() {
   four_kinds
