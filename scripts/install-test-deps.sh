@@ -27,6 +27,12 @@ if wants unit asan bench wine kernel-usb; then
   need dpkg-shlibdeps dpkg-dev
   need file file
   need man man-db
+  # The terminal cases: root's shells as administrators reach them, and another job meanwhile.
+  need su util-linux
+  need sudo sudo
+  need zsh zsh
+  need less less
+  need pgrep procps
 fi
 if wants fuzz; then
   need clang++ clang

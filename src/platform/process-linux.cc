@@ -124,7 +124,7 @@ void WaitForProcess(Process* process) {
     ReportFailure("wait for " + process->name, errno, "no further question is asked");
     std::exit(0);
   }
-  RestoreTerminal(process->terminal, process->name.c_str());
+  RestoreTerminal(process->terminal, process->pid, process->name.c_str());
   if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
 }
 

@@ -32,18 +32,26 @@ void WriteAll(int fd, const std::string& text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+enum class Byte { kRead, kEnd };
+
 // One byte, waiting for it when the input is non-blocking: an installer may have left
-// the shared descriptor so, and its flags are not ours to change. False at the end.
-bool ReadByte(int in, char& c) {
+// the shared descriptor so, and its flags are not ours to change. A failed read is never
+// tried again: it ends the input.
+Byte ReadByte(TerminalInput& in, char& c) {
+  if (in.pending >= 0) {
+    c = static_cast<char>(in.pending);
+    in.pending = -1;
+    return Byte::kRead;
+  }
   for (;;) {
-    const ssize_t n = read(in, &c, 1);
-    if (n == 1) return true;
+    const ssize_t n = read(in.fd, &c, 1);
+    if (n == 1) return Byte::kRead;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready = {in, POLLIN, 0};
+      pollfd ready = {in.fd, POLLIN, 0};
       if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    return false;
+    return Byte::kEnd;
   }
 }
 
@@ -52,12 +60,13 @@ enum class Line { kYes, kNo, kOther, kEnd };
 // Reads one line a byte at a time, never past its newline: an installer started next
 // shares this input and must find the rest of it. The line is one word with blanks
 // around it; only the word's first few bytes are kept, so an endless line costs no memory.
-Line ReadAnswer(int in) {
+Line ReadAnswer(TerminalInput& in) {
   char word[4];
   std::size_t length = 0;
   bool overlong = false;
   bool wordEnded = false;  // blanks after the word: anything more is no answer
-  for (char c; ReadByte(in, c);) {
+  for (char c;;) {
+    if (ReadByte(in, c) == Byte::kEnd) break;
     if (c == '\n') {
       if (overlong) return Line::kOther;
       auto is = [&](const char* answer) {
@@ -82,8 +91,10 @@ Line ReadAnswer(int in) {
 
 }  // namespace
 
+std::string QuestionText(const char* prompt) { return std::string("Confirm: ") + prompt + " [Y/n] "; }
+
 int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
-  const std::string question = std::string("Confirm: ") + prompt + " [Y/n] ";
+  const std::string question = QuestionText(prompt);
   auto show = [out, copy](const std::string& text) {
     WriteAll(out, text);
     if (copy >= 0) WriteAll(copy, text);
@@ -95,7 +106,7 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
       return kModalCancel;
     }
     show(question);
-    switch (ReadAnswer(in.fd)) {
+    switch (ReadAnswer(in)) {
       case Line::kYes:
         return kModalYes;
       case Line::kNo:

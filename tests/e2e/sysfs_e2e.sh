@@ -264,6 +264,128 @@ started_in_background() {
 }
 test_case "started in the background: it waits for fg, then asks once" started_in_background
 
+# Administrators reach a root shell in many ways, none of which leads the session: after Ctrl-Z
+# and bg during an installer, that shell keeps the terminal and runs the next command; the
+# tool says once why it waits, and fg brings its next question, shown once. HOW enters the
+# inner shell | EXIT leaves it. The prompt is spelt in two pieces so that its echo does not
+# match it.
+admin_shell() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 "$slow_gantry"
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "$1"$'\r' \
+    type "PS1='in''ner> '; [ -n \"\$ZSH_VERSION\" ] || set -b"$'\r' expect 'inner> ' \
+    type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
+    type $'\x1a' expect 'inner> ' type $'bg\r' expect "gantry ended" \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" \
+    type $'echo inner-$((6 * 7))\r' expect 'inner-42' \
+    type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r' \
+    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+while IFS='|' read -r name how; do
+  test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question" admin_shell "$how"
+done <<'TABLE'
+su -|su -
+sudo -i|sudo -i
+a bash inside bash|bash --norc -i
+zsh|zsh -f -i
+TABLE
+
+# Another job in the foreground when the installer ends: the tool leaves the terminal to it, so
+# that its input stays its own, and asks once fg brings it back.
+another_job() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 "$slow_gantry"
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+    expect 'shell> ' type $'bg\r' expect 'shell> ' type $'sh -c \'read line; echo "read-$line"\'\r' \
+    expect "gantry ended" expect "usboffer waits in the background for the terminal" type $'j q\r' \
+    expect 'read-j q' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04' \
+    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "another job in the foreground when the installer ends: its keys stay its own" another_job
+
+# In a PID namespace the groups' numbers cannot be seen (0): in the background the tool draws
+# no question and does not spin; it says why it waits, and fg brings the question.
+pid_namespace() {
+  four_kinds
+  local transcript rc ticks
+  transcript=$(drive expect 'shell> ' type "set -b; unshare --fork --pid $tool/usboffer &"$'\r' \
+    expect "usboffer waits in the background for the terminal" type $'sleep 2; cut -d" " -f14,15 /proc/$(pgrep -xn usboffer)/stat | tr " " +; echo ticks\r' \
+    expect 'ticks' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'\x04' \
+    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  ticks=$(grep -o '[0-9][0-9]*+[0-9][0-9]*' <<<"$transcript" | tail -1)
+  expect "exit code" "$rc" 0 && expect "the question before fg" "$(shown "Gantry" "${transcript%%fg*}")" 0 &&
+    [ -n "$ticks" ] && [ $((ticks)) -lt 50 ] ||
+    { echo "CPU ticks in 2 s: ${ticks:-none}; transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "in a PID namespace in the background: no question drawn, no spinning, fg brings it" pid_namespace
+
+# Put in a group no shell brings back (timeout from a script): one line says why nothing happens.
+under_timeout() {
+  four_kinds
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "sh -c 'timeout 3 $tool/usboffer'; echo timeout-\$?"$'\r' \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" expect 'timeout-124' \
+    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "started by timeout from a script: a line on the terminal says why it waits" under_timeout
+
+# With SIGTTIN ignored by its parent it cannot wait for the terminal: each question is declined
+# at once, with one line saying why.
+ttin_ignored() {
+  four_kinds
+  local transcript rc why="the terminal belongs to another job, and this one cannot stop to wait for it"
+  transcript=$(drive expect 'shell> ' type "(trap '' TTIN; exec $tool/usboffer) & wait; echo done-\$?"$'\r' \
+    expect 'done-0' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "lines saying why" "$(grep -c "^Could not show the question about .*: $why" <<<"$transcript")" 4 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "SIGTTIN ignored in the background: every question declined with a line saying why" ttin_ignored
+
+# Ctrl-Z at a question, then fg: the question is on the screen again, and answers as usual.
+stopped_at_question() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" \
+    type $'\x1a' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' \
+    -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "the installer ran" "$(ls "$tool")" "$(printf 'installGantryScanner-ran\ninstallGantryScanner.bat\nusboffer')" ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "Ctrl-Z at a question, then fg: the question is shown again and answered" stopped_at_question
+
+# A terminal left in an odd mode before the tool starts: Enter answers, and afterwards the mode
+# is exactly the one before (stty -g).
+odd_mode() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "stty $1; before=\$(stty -g); $tool/usboffer; [ \"\$(stty -g)\" = \"\$before\" ] && echo mode-kept; stty sane"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\r' expect "$(prompt "KX4 Reader Board")" type $'\x04' \
+    expect 'mode-kept' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && [ -e "$tool/installGantryScanner-ran" ] || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+for mode in "-icrnl" "raw" "-echo"; do
+  test_case "stty $mode before the tool: Enter answers, the mode afterwards is the one before" odd_mode "$mode"
+done
+
 reader_goes_away() {
   four_kinds
   marker "$tool" installGantryScanner
