@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end under Wine: the real Windows exe, USB devices as Wine registry keys, an Xvfb
-# display for the dialog, and dialog_driver.exe answering it as a user would.
+# display for the dialog, and dialog_driver.exe answering it as a user would. Each case lays
+# its own devices and folders; USBOFFER_CASE=PATTERN runs the cases whose name it matches.
 # Usage: wine_suite.sh BUILD_DIR_32 BUILD_DIR_64 PTY_DRIVE
 set -u
 
@@ -11,7 +12,8 @@ build32=$(readlink -f "$1") build64=$(readlink -f "$2") pty_drive=$(readlink -f 
 # Windows runs the 32-bit exe. It runs here only where this machine runs 32-bit code
 # itself: through an emulator (binfmt qemu-i386) Wine's start-up alone takes many minutes.
 # Elsewhere it runs in an emulated x86-64 machine whose kernel does, and the 64-bit build of
-# the same sources runs here under wine64. USBOFFER_WINE32=native|vm|auto forces the choice.
+# the same sources runs here under wine64. USBOFFER_WINE32=native|vm|auto forces the choice;
+# "none", for a developer's quick look, runs only the 64-bit build here (never under CI).
 emulated=$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1)
 native32=false
 runs_wine32_here && native32=true
@@ -19,7 +21,9 @@ case ${USBOFFER_WINE32:-auto} in
   native) where=native ;;
   vm) where=vm ;;
   auto) if $native32; then where=native; else where=vm; fi ;;
-  *) echo "USBOFFER_WINE32 is native, vm or auto"; exit 2 ;;
+  none) [ "${CI:-}" != true ] || { echo "FAIL: USBOFFER_WINE32=none leaves the shipped 32-bit exe untested"; exit 1; }
+    where=none ;;
+  *) echo "USBOFFER_WINE32 is native, vm, auto or none"; exit 2 ;;
 esac
 vm_status=0
 if [ "$where" = native ]; then
@@ -27,6 +31,7 @@ if [ "$where" = native ]; then
   echo "the 32-bit exe ($build32) under 32-bit Wine on this machine"
   build=$build32 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
 else
+  if [ "$where" = vm ]; then
   echo "the 32-bit exe ($build32) under 32-bit Wine in an emulated machine"
   share=$(mktemp -d /tmp/usboffer-wine-vm-XXXXXX)
   "$here/../vm/run_vm.sh" -t 3000 "$share" \
@@ -34,6 +39,7 @@ else
       '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive'"
   vm_status=$?
   rm -rf "$share"
+  fi
   echo "the 64-bit build ($build64) of the same sources under wine64 on this machine"
   build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
@@ -114,9 +120,10 @@ script() {
 quick_script() {
   printf '@echo off\r\necho start>"%%~dp0%s.started"\r\necho end>"%%~dp0%s.ended"\r\n' "$2" "$2" >"$1/$2.bat"
 }
+winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
 
-# A fresh tool folder with the exe, the driver and the named installers, and an empty
-# working folder elsewhere.
+# setup_tool [NAME...]: a fresh tool folder with the exe, the driver and the named installers,
+# and an empty working folder elsewhere.
 setup_tool() {
   rm -rf "$tool" "$elsewhere" "$windows"/install*.* "$windows/dialog_driver.exe"
   mkdir -p "$tool" "$elsewhere"
@@ -125,51 +132,51 @@ setup_tool() {
   for name in "$@"; do script "$tool" "$name"; done
 }
 
-# [SETTING=VALUE...] run_case NAME "ARGS" "expected dialogs" "expected stderr" -- ACTION[:MARKER]...
-# Runs the tool from the folder in $from (its own unless set) by its full path, answers one
-# dialog per action, checks that no further dialog appears, and compares what was shown,
-# stdout (a pattern, $expected_out: empty unless set), stderr (a pattern: '?*' stands for the
-# system's text) and the exit code. $how says how it is started: plainly, on a window
-# station nobody sees, with no display, on a terminal (Wine gives a console only there; what
-# the tool writes then stays on it), or with $comspec set by a Windows parent. The settings
-# are given with the call (from=... run_case ...), so that they hold for that case alone.
-from= how=plain expected_out= comspec=
+# What a case sets before answer_tool, as plain variables of its own (each case runs in a
+# subshell, so none reaches the next): `args` for the tool; `from`, the folder it is started
+# in (its own unless set); `how` it is started: plainly, on a window station nobody sees
+# (hidden), with no display, on a terminal (Wine gives a console only there; what the tool
+# writes then stays on it), or with $comspec set by a Windows parent; `expected_out`, a pattern
+# for stdout (empty unless set); `ran` and `not_ran`, the scripts whose markers must be there
+# and must not (by name in the tool folder, or by path).
+args= from= how=plain expected_out= comspec=
+ran=() not_ran=()
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
-    hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$("$WINE" winepath -w "$tool/usboffer.exe" 2>/dev/null)" "$@" ;;
+    hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$(winpath "$tool/usboffer.exe")" "$@" ;;
     no-display) timeout 600 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
     # ComSpec as a Windows parent sets it (Wine rebuilds it for a process started from Linux).
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
   esac
 }
-run_case() {
-  local name=$1 args=$2 expected_dialogs=$3 expected_err=$4
-  shift 5
+
+# answer_tool "EXPECTED DIALOGS" "EXPECTED STDERR" ACTION[:MARKER]...: runs the tool by its full
+# path, answers one dialog per action, checks that no further dialog appears, and compares
+# what was shown, stdout, stderr (a pattern: '?*' stands for the system's text), the exit code
+# and the markers; prints each difference and fails on any.
+answer_tool() {
+  local expected_dialogs=$1 expected_err=$2
+  shift 2
   (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc") &
-  local pid=$! answer seen=
+  local pid=$! answer seen= problems=
   for answer in "$@"; do
     seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer ${answer%%:*} \
       $([ "${answer#*:}" != "$answer" ] && echo "${answer#*:}") 2>/dev/null | tr -d '\r')$'\n'
   done
   seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
   wait "$pid"
-  local problems=
   [ -z "$expected_dialogs" ] || expected_dialogs+=$'\n'
   [ "$seen" = "$expected_dialogs"$'no dialog\n' ] ||
-    problems+=$'  dialogs:\n'"$seen"$'  expected:\n'"$expected_dialogs"$'\n'
-  [ "$(cat "$work/rc")" = 0 ] || problems+="  exit code $(cat "$work/rc")"$'\n'
-  [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="  stdout: $(cat "$work/out")"$'\n'
-  [[ $(tr -d '\r' <"$work/err") == $expected_err ]] || problems+="  stderr: $(cat "$work/err")"$'\n'
-  check_markers ||
-    problems+="  markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
-  report "$name" "$problems"
+    problems+=$'dialogs:\n'"$seen"$'expected:\n'"$expected_dialogs"$'\n'
+  [ "$(cat "$work/rc")" = 0 ] || problems+="exit code $(cat "$work/rc")"$'\n'
+  [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="stdout: $(cat "$work/out")"$'\n'
+  [[ $(tr -d '\r' <"$work/err") == $expected_err ]] || problems+="stderr: $(cat "$work/err")"$'\n'
+  check_markers || problems+="markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
+  [ -z "$problems" ] || { printf '%s' "$problems"; return 1; }
 }
 
-# Which scripts must have run (both markers) and which not (no marker); set per case, by
-# name in the tool folder or by path.
-ran=() not_ran=()
 check_markers() {
   local s
   for s in "${ran[@]}"; do [[ $s == /* ]] || s=$tool/$s; [ -f "$s.started" ] && [ -f "$s.ended" ] || return 1; done
@@ -184,77 +191,91 @@ B='USB\\VID_A7C2&PID_0F13&REV_0001'
 L='usb\\vid_6b1f&pid_5d22&rev_0100\0usb\\vid_6b1f&pid_5d22'
 K='USB\\VID_6B1F&PID_5D21&REV_0100'
 
-devices
-setup_tool installGantryScanner
-ran=() not_ran=(installGantryScanner)
-run_case "no device: no dialog, no output" "" "" "" --
+no_device() {
+  devices
+  setup_tool installGantryScanner
+  not_ran=(installGantryScanner)
+  answer_tool "" ""
+}
+test_case "no device: no dialog, no output" no_device
 
-devices "$B" "$G" "$L" "$K"
-setup_tool installBulkDriver installGantryScanner installLoadViewer installKX4Reader
-ran=() not_ran=(installBulkDriver installGantryScanner installLoadViewer installKX4Reader)
-run_case "several kinds in scan order, a lower-case ID; No, Escape, close box and Alt+F4 run nothing" "" \
-  "$(dialog "Standard Bulk-USB Driver")
+several_declined() {
+  devices "$B" "$G" "$L" "$K"
+  setup_tool installBulkDriver installGantryScanner installLoadViewer installKX4Reader
+  not_ran=(installBulkDriver installGantryScanner installLoadViewer installKX4Reader)
+  answer_tool "$(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")
 $(dialog "Camera/Load Analyzer")
-$(dialog "KX4 Reader Board")" "" -- no escape close altf4
+$(dialog "KX4 Reader Board")" "" no escape close altf4
+}
+test_case "several kinds in scan order, a lower-case ID; No, Escape, close box and Alt+F4 run nothing" several_declined
 
-devices "$G" "$T" 'USB\\VID_A7C2&PID_E1D0&REV_0200'
-setup_tool installGantryScanner installQuennaCarver
-ran=(installGantryScanner installQuennaCarver) not_ran=()
-run_case "Yes runs the script; the next dialog only after it ended; one dialog per kind" "" \
-  "$(dialog "Gantry Surface Scanner" "|marker=absent")
-$(dialog "Tarvex Carving Machine" "|marker=present")" "" -- \
-  enter:installGantryScanner.ended yes:installGantryScanner.ended
+yes_runs() {
+  devices "$G" "$T" 'USB\\VID_A7C2&PID_E1D0&REV_0200'
+  setup_tool installGantryScanner installQuennaCarver
+  ran=(installGantryScanner installQuennaCarver)
+  answer_tool "$(dialog "Gantry Surface Scanner" "|marker=absent")
+$(dialog "Tarvex Carving Machine" "|marker=present")" "" \
+    enter:installGantryScanner.ended yes:installGantryScanner.ended
+}
+test_case "Yes runs the script; the next dialog only after it ended; one dialog per kind" yes_runs
 
 # The exe as a signed release ships it (a throwaway key): the signature changes nothing it does.
 source "$here/../lib/throwaway_keys.sh"
-devices "$G" "$T"
-setup_tool installGantryScanner installQuennaCarver
-rm -f "$work/signed.exe"
-if throwaway_keys "$work/keys" authenticode && osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
-  -h sha256 -in "$build/usboffer.exe" -out "$work/signed.exe" >"$work/signing" 2>&1 &&
-  osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$work/signed.exe" >>"$work/signing" 2>&1 &&
-  cp "$work/signed.exe" "$tool/usboffer.exe"; then
+signed_exe() {
+  devices "$G" "$T"
+  setup_tool installGantryScanner installQuennaCarver
+  rm -f "$work/signed.exe"
+  throwaway_keys "$work/keys" authenticode &&
+    osslsigncode sign -pkcs12 "$work/keys/signer.p12" -readpass "$work/keys/password" \
+      -h sha256 -in "$build/usboffer.exe" -out "$work/signed.exe" >"$work/signing" 2>&1 &&
+    osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$work/signed.exe" >>"$work/signing" 2>&1 &&
+    cp "$work/signed.exe" "$tool/usboffer.exe" || { echo "could not sign it: $(tail -3 "$work/signing")"; return 1; }
   ran=(installGantryScanner) not_ran=(installQuennaCarver)
-  run_case "the signed exe: Yes runs the script beside it, No does not" "" \
-    "$(dialog "Gantry Surface Scanner")
-$(dialog "Tarvex Carving Machine")" "" -- enter no
-else
-  report "the signed exe" "  could not sign it: $(tail -3 "$work/signing")"
-fi
+  answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "" enter no
+}
+test_case "the signed exe: Yes runs the script beside it, No does not" signed_exe
 
-devices - "USB\\\\VID_A7C2&PID_E1D0&REV_0100&$(printf 'X%.0s' $(seq 70))" "$K"
-setup_tool installGantryScanner installKX4Reader
-ran=() not_ran=(installGantryScanner installKX4Reader)
-run_case "missing and oversized HardwareID skipped, the next device still visited" "" \
-  "$(dialog "KX4 Reader Board")" "" -- no
+skipped_ids() {
+  devices - "USB\\\\VID_A7C2&PID_E1D0&REV_0100&$(printf 'X%.0s' $(seq 70))" "$K"
+  setup_tool installGantryScanner installKX4Reader
+  not_ran=(installGantryScanner installKX4Reader)
+  answer_tool "$(dialog "KX4 Reader Board")" "" no
+}
+test_case "missing and oversized HardwareID skipped, the next device still visited" skipped_ids
 
-devices "$T" "$B" "$G"
-setup_tool installGantryScanner
-ran=(installGantryScanner) not_ran=()
-run_case "Yes on a missing script: one stderr line, the next dialog follows; arguments change nothing" \
-  "--help /x installBulkDriver.bat" \
-  "$(dialog "Tarvex Carving Machine")
+missing_script() {
+  devices "$T" "$B" "$G"
+  setup_tool installGantryScanner
+  ran=(installGantryScanner)
+  args="--help /x installBulkDriver.bat"
+  answer_tool "$(dialog "Tarvex Carving Machine")
 $(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")" \
-  "Could not start installQuennaCarver.bat, error 2 (?*)
-Could not start installBulkDriver.bat, error 2 (?*)" -- yes enter yes
+    "Could not start installQuennaCarver.bat, error 2 (?*)
+Could not start installBulkDriver.bat, error 2 (?*)" yes enter yes
+}
+test_case "Yes on a missing script: one stderr line, the next dialog follows; arguments change nothing" missing_script
 
 # Where the script is looked for when the tool starts in another folder: the exe's folder,
 # the Windows folder, never the working folder. FOLDERS holding installGantryScanner.bat
 # ("folder": a folder of that name beside the exe) | which runs.
-devices "$G"
-while IFS='|' read -r name folders runs; do
+search_order() {
+  local folders=$1 runs=$2 folder expected_err=
+  devices "$G"
   setup_tool
-  ran=() not_ran=() expected_err=
   for folder in tool elsewhere windows; do
     [[ " $folders " == *" $folder "* ]] && script "${!folder}" installGantryScanner
     if [ "$folder" = "$runs" ]; then ran+=("${!folder}/installGantryScanner"); else not_ran+=("${!folder}/installGantryScanner"); fi
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*)"
-  from=$elsewhere run_case "started from another folder: $name" "" "$(dialog "Gantry Surface Scanner")" \
-    "$expected_err" -- yes
+  from=$elsewhere
+  answer_tool "$(dialog "Gantry Surface Scanner")" "$expected_err" yes
+}
+while IFS='|' read -r name folders runs; do
+  test_case "started from another folder: $name" search_order "$folders" "$runs"
 done <<'TABLE'
 the script beside the exe runs, not those in the working or Windows folder|tool elsewhere windows|tool
 a script only in the working folder does not run|elsewhere|
@@ -268,174 +289,212 @@ TABLE
 # Windows folder each time; only the one beside the exe may run.
 deep=$work/$(printf 'a-rather-deep-folder-%.0s' $(seq 6))/$(printf 'and-deeper-still-%.0s' $(seq 6))
 exe_in() {
-  local tool=$1 name=${1#"$work/"}
+  tool=$1
+  devices "$G"
   setup_tool installGantryScanner
   [ "$tool" = "$deep" ] && quick_script "$tool" installGantryScanner
   script "$elsewhere" installGantryScanner
   script "$windows" installGantryScanner
   ran=(installGantryScanner) not_ran=("$elsewhere/installGantryScanner" "$windows/installGantryScanner")
-  [ ${#name} -lt 40 ] || name="a folder of ${#tool} characters"
-  from=$elsewhere run_case "the exe in $name: the script beside it runs" "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+  from=$elsewhere
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
 }
-for folder in "$work/Установка" "$work/安装程序" "$deep"; do exe_in "$folder"; done
+for folder in "$work/Установка" "$work/安装程序" "$deep"; do
+  name=${folder#"$work/"}
+  [ ${#name} -lt 40 ] || name="a folder of ${#folder} characters"
+  test_case "the exe in $name: the script beside it runs" exe_in "$folder"
+done
 
 # A '%' in the folder's name: the script's path reaches the interpreter as a variable's value,
 # which is expanded once. Wine's own interpreter expands that value again, so a stand-in
 # interpreter shows what the tool hands over; Wine's shows that the walk goes on all the same.
-percent_in_folder_name() {
-  local tool="$work/Tools %windir% x"
-  setup_tool installGantryScanner
+stand_in_interpreter() {
   mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
+  winpath "$work/interpreter/dialog_driver.exe"
+}
+percent_stand_in() {
+  tool="$work/Tools %windir% x"
+  devices "$G"
+  setup_tool installGantryScanner
   script "$windows" installGantryScanner
   ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
-  how=comspec comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null) \
-    run_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" "" \
-    "$(dialog "Gantry Surface Scanner")" "" -- yes
+  how=comspec comspec=$(stand_in_interpreter)
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+}
+test_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" percent_stand_in
+percent_wine_interpreter() {
+  tool="$work/Tools %windir% x"
   devices "$G" "$T"
   setup_tool installGantryScanner installQuennaCarver
-  ran=() not_ran=(installQuennaCarver "$windows/installGantryScanner")
-  expected_out='*' run_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" "" \
-    "$(dialog "Gantry Surface Scanner")
-$(dialog "Tarvex Carving Machine")" "*" -- yes no
+  script "$windows" installGantryScanner
+  not_ran=(installQuennaCarver "$windows/installGantryScanner")
+  expected_out='*'
+  answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "*" yes no
 }
-percent_in_folder_name
+test_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" percent_wine_interpreter
 
 # What an installer itself runs is not taken from the caller's working folder, and the user's
 # registry settings do not change how the interpreter runs it: the stand-in interpreter makes
 # its markers only when it is started with /d /e:on /v:off and finds
 # NoDefaultCurrentDirectoryInExePath=1. (Wine's own interpreter ignores the variable and would
-# run a planted reg.bat all the same; Windows' does not.)
-devices "$G"
-setup_tool installGantryScanner
-printf '@echo off\r\necho planted>"%%~dp0reg.ran"\r\n' >"$elsewhere/reg.bat"
-mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
-ran=(installGantryScanner) not_ran=()
-# Started from the working folder by name, found on PATH, as an administrator's prompt would.
-WINEPATH=$("$WINE" winepath -w "$tool" 2>/dev/null) from=$elsewhere how=comspec \
-  comspec=$("$WINE" winepath -w "$work/interpreter/dialog_driver.exe" 2>/dev/null) run_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
-  "" "$(dialog "Gantry Surface Scanner")" "" -- yes
+# run a planted reg.bat all the same; Windows' does not.) Started from the working folder by
+# name, found on PATH, as an administrator's prompt would.
+planted_reg_bat() {
+  devices "$G"
+  setup_tool installGantryScanner
+  printf '@echo off\r\necho planted>"%%~dp0reg.ran"\r\n' >"$elsewhere/reg.bat"
+  ran=(installGantryScanner)
+  from=$elsewhere how=comspec comspec=$(stand_in_interpreter)
+  WINEPATH=$(winpath "$tool") answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+}
+test_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
+  planted_reg_bat
 
 # A quoted PATH entry is one folder, ';' and all; quotes anywhere in an entry are removed.
-devices "$G" "$T"
-setup_tool
-path_a="$work/path a;b" path_b="$work/program files/x"
-mkdir -p "$path_a" "$path_b"
-script "$path_a" installGantryScanner
-script "$path_b" installQuennaCarver
-win_a=$("$WINE" winepath -w "$path_a" 2>/dev/null) win_b=$("$WINE" winepath -w "$path_b" 2>/dev/null)
-win_b_quoted=$(sed 's/\\program files\\/\\"program files"\\/' <<<"$win_b")
-ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver") not_ran=()
-WINEPATH="\"$win_a\";$win_b_quoted" run_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: the scripts there run" "" \
-  "$(dialog "Gantry Surface Scanner")
-$(dialog "Tarvex Carving Machine")" "" -- yes yes
+quoted_path() {
+  devices "$G" "$T"
+  setup_tool
+  local path_a="$work/path a;b" path_b="$work/program files/x" win_b
+  mkdir -p "$path_a" "$path_b"
+  script "$path_a" installGantryScanner
+  script "$path_b" installQuennaCarver
+  win_b=$(winpath "$path_b" | sed 's/\\program files\\/\\"program files"\\/')
+  ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver")
+  WINEPATH="\"$(winpath "$path_a")\";$win_b" answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "" yes yes
+}
+test_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: the scripts there run" quoted_path
 
 # The installer writes where the tool's output goes, a file and a pipe, and inherits no other
 # handle: the tool is started holding an inheritable file handle of its parent's.
-devices "$G"
-setup_tool
-printf '@echo off\r\necho installer-out\r\necho installer-err>&2\r\n"%%~dp0dialog_driver.exe" handle-check >"%%~dp0handle.txt"\r\n' \
-  >"$tool/installGantryScanner.bat"
-(cd "$tool" && timeout 600 "$WINE" dialog_driver.exe inherit 'C:\held-by-parent.txt' usboffer.exe \
-  2>&1 >"$work/stdout.txt" | cat >"$work/stderr.txt") &
-held_pid=$!
-(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1)
-wait "$held_pid"
-out=$(tr -d '\r' <"$work/stdout.txt") err=$(tr -d '\r' <"$work/stderr.txt") handle=$(tr -d '\r' <"$tool/handle.txt" 2>/dev/null)
-report "stdout to a file, stderr to a pipe: the installer's lines arrive there; no other handle is inherited" \
-  "$([ "$out" = installer-out ] && [ "$err" = installer-err ] && [ "$handle" = "no handle of the tool's" ] ||
-    printf '  stdout: %s\n  stderr: %s\n  handle: %s\n' "$out" "$err" "$handle")"
+standard_handles() {
+  devices "$G"
+  setup_tool
+  printf '@echo off\r\necho installer-out\r\necho installer-err>&2\r\n"%%~dp0dialog_driver.exe" handle-check >"%%~dp0handle.txt"\r\n' \
+    >"$tool/installGantryScanner.bat"
+  (cd "$tool" && timeout 600 "$WINE" dialog_driver.exe inherit 'C:\held-by-parent.txt' usboffer.exe \
+    2>&1 >"$work/stdout.txt" | cat >"$work/stderr.txt") &
+  local held=$!
+  (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1)
+  wait "$held"
+  expect stdout "$(tr -d '\r' <"$work/stdout.txt")" installer-out &&
+    expect stderr "$(tr -d '\r' <"$work/stderr.txt")" installer-err &&
+    expect "handles" "$(tr -d '\r' <"$tool/handle.txt" 2>/dev/null)" "no handle of the tool's"
+}
+test_case "stdout to a file, stderr to a pipe: the installer's lines arrive there; no other handle is inherited" standard_handles
 
-# The layer's path rules: PATH read as the interpreter reads it, and a short name on a network
-# share handed over as \\server\share again.
-"$WINE" "$build/paths_test.exe" 2>/dev/null | tr -d '\r' >"$work/paths"
-paths_status=${PIPESTATUS[0]}
-sed 's/^/  /' "$work/paths"
-report "the path rules ($(tail -1 "$work/paths"))" "$([ "$paths_status" -eq 0 ] || echo "  status $paths_status")"
+# The layer's rules on their own, each program a table of its own: PATH read as the interpreter
+# reads it, a short name on a network share handed over as \\server\share again; the wait.
+rule_program() {
+  local output status
+  output=$("$WINE" "$build/$1" 2>/dev/null | tr -d '\r')
+  status=${PIPESTATUS[0]}
+  echo "$output" >"$work/rules"
+  [ "$status" -eq 0 ] || { echo "$output"; echo "status $status"; return 1; }
+}
+test_case "the path rules (paths_test.exe)" rule_program paths_test.exe
+test_case "the process rules (process_rules_test.exe)" rule_program process_rules_test.exe
 
-# The process rules: the wait returns once the installer has ended; a wait that fails is told
-# once and ends the tool, never followed by the next question.
-"$WINE" "$build/process_rules_test.exe" 2>/dev/null | tr -d '\r' >"$work/process-rules"
-rules_status=${PIPESTATUS[0]}
-sed 's/^/  /' "$work/process-rules"
-report "the process rules ($(tail -1 "$work/process-rules"))" "$([ "$rules_status" -eq 0 ] || echo "  status $rules_status")"
-"$WINE" "$build/process_rules_test.exe" failed-wait >"$work/out" 2>"$work/err"
-rules_status=$?
-[ "$rules_status" -eq 0 ] && [ ! -s "$work/out" ] &&
-  [[ $(tr -d '\r' <"$work/err") == "Could not wait for installGantryScanner.bat, error "?*" ("?*"): no further question is asked" ]]
-verdict "a wait that fails: one line, and the tool ends (exit code 0) without a further question" $? \
-  "status $rules_status, stdout: $(cat "$work/out"), stderr: $(cat "$work/err")"
+# A wait that fails is told once and ends the tool, never followed by the next question.
+failed_wait() {
+  local status
+  "$WINE" "$build/process_rules_test.exe" failed-wait >"$work/out" 2>"$work/err"
+  status=$?
+  expect "exit code" "$status" 0 && expect stdout "$(cat "$work/out")" "" &&
+    [[ $(tr -d '\r' <"$work/err") == "Could not wait for installGantryScanner.bat, error "?*" ("?*"): no further question is asked" ]] ||
+    { echo "stderr: $(cat "$work/err")"; return 1; }
+}
+test_case "a wait that fails: one line, and the tool ends (exit code 0) without a further question" failed_wait
 
 # A ComSpec that names no file: the system folder's interpreter runs the script.
-devices "$G"
-setup_tool installGantryScanner
-ran=(installGantryScanner) not_ran=()
-how=comspec comspec='C:\nowhere\cmd.exe' run_case "a ComSpec naming a missing file: the script still runs" "" \
-  "$(dialog "Gantry Surface Scanner")" "" -- yes
+comspec_missing() {
+  devices "$G"
+  setup_tool installGantryScanner
+  ran=(installGantryScanner)
+  how=comspec comspec='C:\nowhere\cmd.exe'
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+}
+test_case "a ComSpec naming a missing file: the script still runs" comspec_missing
 
 # DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
 # runs its own builtins in their place anyway, and its loader looks in the exe's folder for
 # the DLLs its builtins load whatever the process asked; the relay trace below shows the call
 # that keeps Windows from looking there.)
-setup_tool installGantryScanner
-for dll in uxtheme msimg32 ole32 combase version imm32 dwmapi cfgmgr32 devobj propsys; do
-  cp "$build/planted.dll" "$tool/$dll.dll"
-done
-ran=() not_ran=(installGantryScanner)
-run_case "DLLs planted beside the exe: the run is as usual" "" "$(dialog "Gantry Surface Scanner")" "" -- no
-report "DLLs planted beside the exe: none is loaded" "$(cd "$tool" && ls ./*.loaded 2>/dev/null | sed 's/^/  loaded: /')"
-rm -f "$tool"/*.dll
+planted_dlls() {
+  devices "$G"
+  setup_tool installGantryScanner
+  local dll
+  for dll in uxtheme msimg32 ole32 combase version imm32 dwmapi cfgmgr32 devobj propsys comctl32; do
+    cp "$build/planted.dll" "$tool/$dll.dll"
+  done
+  not_ran=(installGantryScanner)
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" no || return 1
+  (cd "$tool" && ! ls ./*.loaded 2>/dev/null | sed 's/^/loaded: /' | grep .)
+}
+test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
 
 # The relay trace: the tool restricts DLL loading to the system folder before the scan and
 # before any window.
-(cd "$elsewhere" && WINEDEBUG=+relay timeout 600 "$WINE" "$tool/usboffer.exe" >/dev/null 2>"$work/relay") &
-relay_pid=$!
-(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
-wait "$relay_pid"
-relay_problems=$(awk '
-  /:Call KERNEL32.SetDefaultDllDirectories\(0*800\)/ && !call { call = NR; thread = substr($0, 1, 4) }
-  substr($0, 1, 4) == thread && /:Call (setupapi|user32)\./ && !first { first = NR; what = $0 }
-  END {
-    if (!call) print "  no SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) call"
-    else if (!first || first < call) print "  a scan or window call came first: " what
-  }' "$work/relay")
-report "relay trace: SetDefaultDllDirectories(system folder) before the scan and any window" "$relay_problems"
-rm -f "$work/relay"
+relay_trace() {
+  devices "$G"
+  setup_tool
+  (cd "$elsewhere" && WINEDEBUG=+relay timeout 600 "$WINE" "$tool/usboffer.exe" >/dev/null 2>"$work/relay") &
+  local relay=$!
+  (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
+  wait "$relay"
+  awk '
+    /:Call KERNEL32.SetDefaultDllDirectories\(0*800\)/ && !call { call = NR; thread = substr($0, 1, 4) }
+    substr($0, 1, 4) == thread && /:Call (setupapi|user32)\./ && !first { first = NR; what = $0 }
+    END {
+      if (!call) { print "no SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) call"; exit 1 }
+      if (!first || first < call) { print "a scan or window call came first: " what; exit 1 }
+    }' "$work/relay"
+  local status=$?
+  rm -f "$work/relay"
+  return $status
+}
+test_case "relay trace: SetDefaultDllDirectories(system folder) before the scan and any window" relay_trace
 
 # Ctrl+C in the console while an installer runs: the installer's interpreter gets it, the
 # tool goes on with the next question.
-devices "$G" "$T"
-setup_tool installQuennaCarver
-printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
-  >"$tool/installGantryScanner.bat"
-ran=() not_ran=(installQuennaCarver)
-how=terminal run_case "Ctrl+C during an installer reaches the installer, not the tool" "" \
-  "$(dialog "Gantry Surface Scanner")
-$(dialog "Tarvex Carving Machine" "|marker=present")" "" -- yes no:installGantryScanner.started
+ctrl_c() {
+  devices "$G" "$T"
+  setup_tool installQuennaCarver
+  printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
+    >"$tool/installGantryScanner.bat"
+  not_ran=(installQuennaCarver)
+  how=terminal
+  answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine" "|marker=present")" "" yes no:installGantryScanner.started
+}
+test_case "Ctrl+C during an installer reaches the installer, not the tool" ctrl_c
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
-# dialog and no wait, nothing installs, and stderr says why for each kind.
-devices "$G" "$T"
-setup_tool installGantryScanner installQuennaCarver
-ran=() not_ran=(installGantryScanner installQuennaCarver)
-how=hidden run_case "a desktop nobody sees: no dialog, one line per kind" "" "" \
-  "Could not show the question about Gantry Surface Scanner: no desktop is visible to this process
-Could not show the question about Tarvex Carving Machine: no desktop is visible to this process" --
-how=no-display run_case "no display: no dialog, one line per kind with the system's reason" "" "" \
-  "Could not show the question about Gantry Surface Scanner: error ?* (?*)
-Could not show the question about Tarvex Carving Machine: error ?* (?*)" --
+# dialog and no wait, nothing installs, and stderr says why for each kind. HOW | the reason.
+nobody_answers() {
+  devices "$G" "$T"
+  setup_tool installGantryScanner installQuennaCarver
+  not_ran=(installGantryScanner installQuennaCarver)
+  how=$1
+  answer_tool "" "Could not show the question about Gantry Surface Scanner: $2
+Could not show the question about Tarvex Carving Machine: $2"
+}
+test_case "a desktop nobody sees: no dialog, one line per kind" nobody_answers hidden "no desktop is visible to this process"
+test_case "no display: no dialog, one line per kind with the system's reason" nobody_answers no-display "error ?* (?*)"
 
 # The modal result of each way to answer, straight from the dialog.
-long="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?"
-for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; do
-  action=${answer% *} prompt="Do you to install (Probe)?"
-  [ "$action" = long ] && action=enter prompt=$long
+modal_result() {
+  local action=$1 expected=$2 prompt="Do you to install (Probe)?" shown result
+  [ "$action" = long ] && action=enter prompt="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?"
   (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "$prompt" >"$work/probe" 2>/dev/null) &
   shown=$(cd "$build" && timeout 300 "$WINE" dialog_driver.exe answer "$action" 2>/dev/null | tr -d '\r')
   wait $!
   result=$(tr -d '\r' <"$work/probe")
-  expected="Confirm|$prompt|&Yes,&No|default=6|icon=yes|centred|side-by-side"
-  report "${answer% *} answers ${answer#* }" \
-    "$([ "$result" = "${answer#* }" ] && [ "$shown" = "$expected" ] || printf '  result: %s\n  shown: %s' "$result" "$shown")"
+  expect result "$result" "$expected" && expect shown "$shown" "Confirm|$prompt|&Yes,&No|default=6|icon=yes|centred|side-by-side"
+}
+for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; do
+  test_case "${answer% *} answers ${answer#* }" modal_result ${answer% *} ${answer#* }
 done
 
 # The dialog follows the display's DPI: at 192 it is about twice its size at 96.
@@ -452,26 +511,28 @@ measure() {
   (cd "$build" && timeout 300 "$WINE" dialog_driver.exe measure 2>/dev/null | tr -d '\r' | head -1)
   wait "$probe"
 }
-at96=$(measure 96) at192=$(measure 192)
-logpixels 96
 height() { sed -n 's/.*yes=[0-9]*x\([0-9]*\).*/\1/p' <<<"$1"; }
-echo "dialog at 96 DPI: $at96; at 192 DPI: $at192"
-awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }'
-verdict "the dialog at 192 DPI is drawn about twice as large as at 96" $?
+twice_at_192() {
+  local at96 at192
+  at96=$(measure 96) at192=$(measure 192)
+  logpixels 96
+  awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }' ||
+    { echo "at 96 DPI: $at96; at 192 DPI: $at192"; return 1; }
+}
+test_case "the dialog at 192 DPI is drawn about twice as large as at 96" twice_at_192
 
 # Any name as it is: an '&' is no access key, and a name without blanks wider than the screen
 # is broken within the work area, at every DPI.
+as_given() {
+  local seen
+  seen=$(measure "$1" "$2")
+  [[ $seen == *" inside=yes text=as-given|$2" ]] || { echo "$seen"; return 1; }
+}
 for dpi in 96 192; do
-  for prompt in "Do you to install (Camera & Load Analyzer)?" "Do you to install ($(printf 'W%.0s' $(seq 200)))?"; do
-    seen=$(measure "$dpi" "$prompt")
-    [[ $seen == *" inside=yes text=as-given|$prompt" ]]
-    status=$?
-    what="${#prompt} characters"
-    [[ $prompt == *"&"* ]] && what="an '&'"
-    verdict "at $dpi DPI, $what: drawn as given, inside the work area" "$status" "  $seen"
-  done
+  test_case "at $dpi DPI, an '&': drawn as given, inside the work area" as_given "$dpi" "Do you to install (Camera & Load Analyzer)?"
+  test_case "at $dpi DPI, 221 characters: drawn as given, inside the work area" as_given "$dpi" \
+    "Do you to install ($(printf 'W%.0s' $(seq 200)))?"
 done
-logpixels 96
 
 [ "$where" = vm ] && report "the 32-bit exe in the emulated machine (its lines above)" \
   "$([ "$vm_status" -eq 0 ] || echo "  status $vm_status")"
