@@ -56,6 +56,8 @@ if wants wine wine-usb; then
   need Xvfb xvfb
   # The signed exe, with a throwaway key.
   need osslsigncode osslsigncode
+  # A French locale, for the system's texts in another language.
+  need /usr/share/i18n/locales/fr_FR locales
   need openssl openssl
 fi
 # The emulated machine: QEMU, a static busybox for its first steps, modinfo to order modules.
@@ -92,6 +94,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${apt[@]}" update
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+fi
+
+if wants wine wine-usb && ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
+  "${sudo[@]}" localedef -i fr_FR -f UTF-8 fr_FR.UTF-8
 fi
 
 if $vm && ! tests/vm/run_vm.sh --prepare 2>/dev/null; then

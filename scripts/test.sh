@@ -69,7 +69,7 @@ for stage in "${stages[@]}"; do
         windows
         cpack --preset windows >/dev/null
         cpack --preset windows-x64 >/dev/null
-        tests/wine/check_exe.sh build-windows ;;
+        tests/wine/check_exe.sh build-windows build-windows-x64 ;;
       wine)
         build default
         windows

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -143,7 +144,10 @@ TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {
   CaptureFd err(2);
   EXPECT_FALSE(RunAndWait("installNowhere.bat"));
-  EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2 (No such file or directory)\n");
+  // Where it looked: a user would otherwise search the working folder.
+  const std::string own = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+  EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2 (No such file or directory): not in " + own +
+                            " (the tool's folder) or a folder of PATH; the working folder is never searched\n");
 }
 
 TEST_F(ProcessTest, ScriptsInTheWorkingOrRelativeFoldersNeverRun) {

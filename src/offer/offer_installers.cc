@@ -1,12 +1,12 @@
 #include "offer/offer_installers.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "devices/supported_devices.h"
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
+#include "platform/error_line.h"
 #include "platform/uppercase.h"
 
 void OfferInstallers(const char* hardwareId) {
@@ -22,7 +22,7 @@ void OfferInstallers(const char* hardwareId) {
     const int answer = ConfirmYesNo(prompt.c_str(), &notShown);
     if (!notShown.empty()) {
       // Nothing is installed then; a log must show why.
-      std::fprintf(stderr, "Could not show the question about %s: %s\n", SupportedDeviceNames[i], notShown.c_str());
+      WriteErrorLine(std::string("Could not show the question about ") + SupportedDeviceNames[i] + ": " + notShown);
     }
     if (answer == kModalYes) {
       RunAndWait(InstallerCommands[i]);

@@ -1,8 +1,8 @@
 #include "offer/run_and_wait.h"
 
-#include <cstdio>
 #include <string>
 
+#include "platform/error_line.h"
 #include "platform/error_text.h"
 #include "platform/process.h"
 
@@ -13,8 +13,8 @@ bool RunAndWait(const char* commandLine) {
   if (process == nullptr) {
     // The user said Yes and nothing ran: say so and why, without touching stdout.
     if (!detail.empty()) detail.insert(0, ": ");
-    std::fprintf(stderr, "Could not start %s, error %d (%s)%s\n", commandLine, error, ErrorText(error).c_str(),
-                 detail.c_str());
+    WriteErrorLine(std::string("Could not start ") + commandLine + ", error " + std::to_string(error) + " (" +
+                   ErrorText(error) + ")" + detail);
     return false;
   }
   WaitForProcess(process);

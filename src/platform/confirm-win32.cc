@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <string>
@@ -240,7 +239,13 @@ int ConfirmYesNo(const char* prompt, std::string* notShown) {
     return kModalCancel;
   }
   static const Template confirm = MakeConfirmTemplate();
-  static const bool styled = (InitCommonControls(), true);  // the manifest's themed buttons
+  // The manifest's themed buttons, loaded only now that a question is due: by name, so that the
+  // manifest's version 6 is found, from the system folder that start-up limited loading to.
+  static const bool styled = [] {
+    const auto initialize = FindSystemCall<void(WINAPI*)()>(L"comctl32.dll", "InitCommonControls");
+    if (initialize != nullptr) initialize();
+    return true;
+  }();
   (void)styled;
   Question question = {prompt, nullptr, &hold};
   SetLastError(0);

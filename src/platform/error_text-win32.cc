@@ -1,13 +1,15 @@
 #include <windows.h>
 
 #include "platform/error_text.h"
+#include "platform/wide_text-win32.h"
 
+// UTF-8, whatever the system's language: the line it goes into is written as Unicode.
 std::string ErrorText(int error) {
-  char* text = nullptr;
+  wchar_t* text = nullptr;
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string line = length > 0 && text != nullptr ? std::string(text, length) : "unknown error";
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string line = length > 0 && text != nullptr ? Narrow(std::wstring(text, length)) : "unknown error";
   LocalFree(text);
   // System texts end in CR/LF, sometimes after a blank; the line they go into has its own end.
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();

@@ -73,3 +73,10 @@ std::string FindCommand(const std::string& name) {
   }
   return std::string();
 }
+
+std::string DescribeSearch(const std::string& name) {
+  const std::string own = OwnFolder(name);
+  return "not in " +
+         (own.empty() ? std::string("the tool's folder (which could not be found)") : own + " (the tool's folder)") +
+         " or a folder of PATH; the working folder is never searched";
+}

@@ -82,6 +82,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   const std::string path = FindCommand(commandLine);
   if (path.empty()) {
     *error = ENOENT;
+    *detail = DescribeSearch(commandLine);
     return nullptr;
   }
   const RunPlan plan =

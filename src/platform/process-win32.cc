@@ -41,9 +41,9 @@ class ScopedVariable {
   bool had_;
 };
 
-// The tool's standard handles, duplicated as inheritable for the installer, so that it writes
-// where the tool's output goes (a file, a pipe), and inherits nothing else: an absent or
-// invalid handle (no console, a closed stream) is left out, never passed as garbage.
+// The tool's standard handles for the installer, so that it writes where the tool's output goes
+// (a file, a pipe), and inherits nothing else: each kernel handle duplicated as inheritable
+// and listed; a console pseudo-handle passed as it is, unlisted.
 class InheritedStandardHandles {
  public:
   InheritedStandardHandles() {
@@ -51,19 +51,21 @@ class InheritedStandardHandles {
     for (int i = 0; i < 3; ++i) {
       const HANDLE own = GetStdHandle(ids[i]);
       HANDLE copy = nullptr;
-      if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+      if (BelongsInHandleList(own) &&
           DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
         handles_[i] = copy;
         list_.push_back(copy);
+      } else if (own != nullptr && own != INVALID_HANDLE_VALUE) {
+        handles_[i] = own;
       }
     }
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
     attributes_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    ready_ = !list_.empty() && size > 0 && InitializeProcThreadAttributeList(attributes_, 1, 0, &size) &&
-             UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list_.data(),
-                                       list_.size() * sizeof(HANDLE), nullptr, nullptr);
+    ready_ = !list_.empty() && size > 0 && InitializeProcThreadAttributeList(attributes_, 1, 0, &size);
+    listed_ = ready_ && UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list_.data(),
+                                                  list_.size() * sizeof(HANDLE), nullptr, nullptr);
   }
   ~InheritedStandardHandles() {
     if (ready_) DeleteProcThreadAttributeList(attributes_);
@@ -73,9 +75,9 @@ class InheritedStandardHandles {
   InheritedStandardHandles& operator=(const InheritedStandardHandles&) = delete;
 
   // Fills `startup` for CreateProcessW as an extended record; false when the list could not
-  // be made (no handle to pass, or a system without it), and then nothing is to be inherited.
+  // be made (no handle to list, or a system without it), and then nothing is to be inherited.
   bool Fill(STARTUPINFOEXW* startup) const {
-    if (!ready_) return false;
+    if (!listed_) return false;
     startup->StartupInfo.cb = sizeof *startup;
     startup->StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
     startup->StartupInfo.hStdInput = handles_[0];
@@ -90,7 +92,7 @@ class InheritedStandardHandles {
   std::vector<HANDLE> list_;
   std::vector<char> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
-  bool ready_ = false;
+  bool ready_ = false, listed_ = false;
 };
 
 }  // namespace
@@ -99,8 +101,8 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   detail->clear();
   std::wstring path;
   RunPlan plan;
-  DWORD refused = FindCommand(Widen(commandLine), &path);
-  if (refused == 0) refused = PlanRun(path, &plan);
+  DWORD refused = FindCommand(Widen(commandLine), &path, detail);
+  if (refused == 0) refused = PlanRun(path, &plan, detail);
   if (refused != 0) {
     *error = static_cast<int>(refused);
     return nullptr;
@@ -110,34 +112,26 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // The commands the installer runs by bare name are not taken from the caller's working
   // folder, which stays its own: Windows' interpreter skips it with this set.
   const ScopedVariable noWorkingFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
-  STARTUPINFOEXW startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.StartupInfo.cb = sizeof startup.StartupInfo;
   const InheritedStandardHandles standard;
-  DWORD flags = 0;
-  BOOL inherit = FALSE;
-  if (standard.Fill(&startup)) {
-    flags |= EXTENDED_STARTUPINFO_PRESENT;
-    inherit = TRUE;
-  }
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
   HoldInterruptsForInstaller();
-  // CreateProcessW may write into the command line. Windows 7 takes no console handle in the
-  // list: there the installer shares the console as before, inheriting nothing.
-  std::wstring line = plan.commandLine;
-  BOOL started = CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, inherit, flags, nullptr, nullptr,
-                                &startup.StartupInfo, &info);
-  if (!started && inherit && GetLastError() == ERROR_INVALID_PARAMETER) {
-    STARTUPINFOW plain;
-    ZeroMemory(&plain, sizeof plain);
-    plain.cb = sizeof plain;
-    line = plan.commandLine;
-    started =
-        CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &plain, &info);
-  }
+  DWORD failure = 0;
+  const bool started = StartWithHandleListFirst([&](bool withList) {
+    STARTUPINFOEXW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    if (withList && !standard.Fill(&startup)) return false;  // no list: straight to the plain start
+    // CreateProcessW may write into the command line.
+    std::wstring line = plan.commandLine;
+    const BOOL created =
+        CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, withList ? TRUE : FALSE,
+                       withList ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr, &startup.StartupInfo, &info);
+    failure = created ? 0 : GetLastError();
+    return created != FALSE;
+  });
   if (!started) {
-    *error = static_cast<int>(GetLastError());
+    *error = static_cast<int>(failure);
     EndInterruptHold();  // no installer: Ctrl+C ends the tool again
     return nullptr;
   }
@@ -152,6 +146,10 @@ void WaitUntilEnded(HANDLE process, const std::string& name) {
   if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) return;
   ReportFailure("wait for " + name, static_cast<int>(GetLastError()), "no further question is asked");
   std::exit(0);
+}
+
+bool BelongsInHandleList(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && (reinterpret_cast<ULONG_PTR>(handle) & 3) != 3;
 }
 
 void CloseProcess(Process* process) {

@@ -10,3 +10,16 @@
 // still runs cannot be told: the tool says so once and ends (exit code 0) rather than ask
 // the next question while it may still run.
 void WaitUntilEnded(HANDLE process, const std::string& name);
+
+// Whether one of the tool's standard handles goes in the installer's inherit list. Not an
+// absent or invalid one, and never a console pseudo-handle (Windows 7 and older, its low two
+// bits set): that is no kernel handle, CreateProcess fails on it there (1450), and the child
+// reaches the console through the console anyway.
+bool BelongsInHandleList(HANDLE handle);
+
+// Starts the installer by `start(withList)`, first with the inherit list; when that start fails,
+// for whatever reason, once more without it: the list is never why an installer does not start.
+template <typename Start>
+bool StartWithHandleListFirst(Start start) {
+  return start(true) || start(false);
+}

@@ -42,13 +42,19 @@ DWORD ShortenForInterpreter(const std::wstring& path, std::wstring* handed) {
 // value of a variable. "/c" takes the outer quotes off. The user's registry settings do not
 // change how it runs an installer: no AutoRun commands (/d), the extensions %~dp0 needs
 // (/e:on), and no delayed expansion to eat a '!' in the path (/v:off).
-DWORD PlanRun(const std::wstring& path, RunPlan* plan) {
+DWORD PlanRun(const std::wstring& path, RunPlan* plan, std::string* detail) {
   plan->application = path;
   plan->commandLine = L"\"" + path + L"\"";
   plan->script.clear();
   if (!IsBatchScript(path)) return 0;
   const DWORD refused = ShortenForInterpreter(path, &plan->script);
-  if (refused != 0) return refused;
+  if (refused != 0) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    *detail = "the command interpreter runs no script by a path as long as " + Narrow(path.substr(0, slash)) +
+              "'s, and its volume gives it no short (8.3) name: put the tool in a shorter folder, or turn on short " +
+              "names for the volume";
+    return refused;
+  }
   plan->application = FindCommandInterpreter();
   plan->commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
   return 0;

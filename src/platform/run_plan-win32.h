@@ -16,5 +16,6 @@ struct RunPlan {
   std::wstring script;  // the value kScriptVariable gets; empty when no interpreter runs
 };
 
-// 0 with the plan for the file at `path`, or the error that keeps it from running.
-DWORD PlanRun(const std::wstring& path, RunPlan* plan);
+// 0 with the plan for the file at `path`, or the error that keeps it from running, with what to
+// do about it in *detail (UTF-8).
+DWORD PlanRun(const std::wstring& path, RunPlan* plan, std::string* detail);

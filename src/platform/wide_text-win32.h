@@ -25,5 +25,8 @@ std::wstring ReadGrowing(Get get) {
 // ANSI text (the table's names) as wide text.
 std::wstring Widen(const char* text);
 
+// Wide text as UTF-8, for the tool's lines.
+std::string Narrow(const std::wstring& text);
+
 // An environment variable of this process; empty when it is unset or empty.
 std::wstring ReadVariable(const wchar_t* name);

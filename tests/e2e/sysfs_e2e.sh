@@ -78,6 +78,8 @@ marker() { installer "$1" "$2" "${3:-755}" '#!/bin/sh\ntouch "$(dirname "$0")/%s
 failing_call() {
   [ -z "$failing" ] || echo env FAIL_CALL="$failing" LD_PRELOAD="$fail_call" ASAN_OPTIONS=verify_asan_link_order=0
 }
+# Where a script that is found nowhere was looked for.
+searched() { printf '%s' "not in $tool (the tool's folder) or a folder of PATH; the working folder is never searched"; }
 prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
 answers() { printf "$1" >"$root/case/in"; echo "$root/case/in"; }
 
@@ -127,10 +129,10 @@ two_buses() {
   installer "$tool" installBasicContourReader
   expect_run "$(answers 'y\nn\n\nyes\nY\nYES\nno\n')" "" "$(prompt "Gantry Surface Scanner")installGantryScanner started
 installGantryScanner ended
-$(prompt "KX4 Reader Board")$(prompt "Standard Bulk-USB Driver")Could not start installBulkDriver.bat, error 2 (No such file or directory)
+$(prompt "KX4 Reader Board")$(prompt "Standard Bulk-USB Driver")Could not start installBulkDriver.bat, error 2 (No such file or directory): $(searched)
 $(prompt "Standard Serial-Bridge Drivers")installSerialBridge started
 installSerialBridge ended
-$(prompt "Morvish 2.3 Drivers")Could not start installZelbaImager.bat, error 2 (No such file or directory)
+$(prompt "Morvish 2.3 Drivers")Could not start installZelbaImager.bat, error 2 (No such file or directory): $(searched)
 $(prompt "Camera/Load Analyzer")installLoadViewer started
 installLoadViewer ended
 $(prompt "Basic Contour Reader Board")" "$@"

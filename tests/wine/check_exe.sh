@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the shipped 32-bit exe must be, read from the file itself: a console program
 # for i386 that needs only DLLs every Windows has, carries its manifest and version,
-# stays small, and ships in the zip with the README.
-# Usage: check_exe.sh BUILD_DIR
+# stays small, and ships in the zip with the README; and what both exes need of Windows.
+# Usage: check_exe.sh BUILD_DIR [BUILD_DIR_64]
 set -u
 build=$1
 exe=$build/usboffer.exe
@@ -15,13 +15,30 @@ check "console subsystem" 'grep -qE "^Subsystem\s+00000003" <<<"$headers"'
 imports=$(grep -oP "DLL Name: \K\S+" <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
 # Imports are resolved before main can restrict the DLL search: each must be a KnownDLL, or
-# (comctl32) redirected by the manifest, or one planted beside the exe would load first.
-check "only system DLLs" '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|comctl32|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+# one planted beside the exe would load first. comctl32 is loaded late, by the manifest's name.
+check "only system DLLs, and no comctl32 before the first question" \
+  '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+# Windows 7 SP1 is the oldest Windows the exe runs on: the header says so, so that an older one
+# refuses it with its own message, and every call it imports exists there.
+calls() {
+  "$1" -p "$2" | awk '/DLL Name:/ { dll = tolower($3); next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll { print dll, $3 }' | sort -u
+}
+for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/usboffer.exe"}; do
+  dump=${pair%% *} file=${pair#* }
+  bits=32
+  [[ $dump == x86_64* ]] && bits=64
+  check "$bits-bit PE header: Windows 6.1 (7) as OS and subsystem version" \
+    '"$dump" -p "$file" | grep -qzP "MajorOSystemVersion\t6\nMinorOSystemVersion\t1\n(.*\n)*MajorSubsystemVersion\t6\nMinorSubsystemVersion\t1\n"'
+  newer=$(comm -23 <(calls "$dump" "$file") <(grep -v '^#' "$(dirname "$0")/windows7_imports.txt" | sort -u))
+  check "$bits-bit exe imports only calls Windows 7 SP1 has" '[ -z "$newer" ] || { echo "not in windows7_imports.txt: $newer"; false; }'
+done
 size=$(stat -c %s "$exe")
 echo "size: $size bytes"
 # 243 KB before paths were handled wide; the C++ runtime's wide strings add about 40 KB.
 check "under 320 KB" '[ "$size" -lt 327680 ]'
-check "asInvoker manifest with common controls 6" 'grep -q asInvoker "$exe" && grep -q Microsoft.Windows.Common-Controls "$exe"'
+check "manifest: requireAdministrator, common controls 6, Windows 7 to 11" \
+  'grep -q "level=\"requireAdministrator\"" "$exe" && grep -q Microsoft.Windows.Common-Controls "$exe" &&
+   [ "$(grep -ao "supportedOS Id=\"{[0-9a-f-]*}\"" "$exe" | sort | tr -d "\n")" = "$(printf "supportedOS Id=\"{%s}\"" 1f676c76-80e1-4239-95bb-83d0f6d0da78 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)" ]'
 check "manifest: per-monitor DPI awareness, long paths" 'grep -q "PerMonitorV2, system" "$exe" && grep -qE "longPathAware[^>]*>true" "$exe"'
 # The project's version is the one source of the exe's version, its manifest and the zip's name.
 version=$(grep -oP '^CMAKE_PROJECT_VERSION:STATIC=\K.*' "$build/CMakeCache.txt")

@@ -1,11 +1,13 @@
 // The Win32 layer's process rules, run under Wine as the exe runs them. With no argument, the
-// cases below; with "failed-wait", a wait that fails, whose caller must never go on.
+// cases below; with "failed-wait", a wait that fails, whose caller must never go on; with
+// "report N", the tool's line for system error N.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/failure_line.h"
 #include "platform/process-win32.h"
 
 namespace {
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "report") == 0) {
+    ReportFailure("open the door", std::atoi(argv[2]));
+    return 0;
+  }
   if (argc == 2 && std::strcmp(argv[1], "failed-wait") == 0) {
     const PROCESS_INFORMATION child = StartSelf("5000");
     CloseHandle(child.hProcess);  // the handle the wait gets is no longer valid
@@ -55,6 +61,53 @@ int main(int argc, char** argv) {
          "exit code " + std::to_string(code) + " after " + std::to_string(waited) + " ms");
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
+
+  // Which standard handles go in the installer's inherit list. The values Windows 7 gives a
+  // console's handles (3, 7, 11: pseudo-handles) never do; a real handle does.
+  const HANDLE file = CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const struct {
+    const char* name;
+    HANDLE handle;
+    bool listed;
+  } handles[] = {
+      {"a file handle is listed", file, true},
+      {"Windows 7's console input (3) is not listed", reinterpret_cast<HANDLE>(3), false},
+      {"Windows 7's console output (7) is not listed", reinterpret_cast<HANDLE>(7), false},
+      {"Windows 7's console error (11) is not listed", reinterpret_cast<HANDLE>(11), false},
+      {"no handle is not listed", nullptr, false},
+      {"an invalid handle is not listed", INVALID_HANDLE_VALUE, false},
+  };
+  for (const auto& c : handles) {
+    Expect(c.name, BelongsInHandleList(c.handle) == c.listed, c.listed ? "left out" : "listed");
+  }
+  CloseHandle(file);
+
+  // Any failure of the start with the list is retried without it, once; a start that works
+  // with the list is not repeated. Each case: what the start with and without the list gives.
+  const struct {
+    const char* name;
+    DWORD withList, plain;  // 0: started, else the error
+    const char* expected;   // the starts made, and the result
+  } starts[] = {
+      {"started with the list: once", 0, 0, "list started"},
+      {"ERROR_NO_SYSTEM_RESOURCES with the list (Windows 7): retried without", ERROR_NO_SYSTEM_RESOURCES, 0,
+       "list plain started"},
+      {"ERROR_INVALID_PARAMETER with the list: retried without", ERROR_INVALID_PARAMETER, 0, "list plain started"},
+      {"ERROR_ACCESS_DENIED with the list: retried without", ERROR_ACCESS_DENIED, 0, "list plain started"},
+      {"failing both ways: the plain start's error", ERROR_NO_SYSTEM_RESOURCES, ERROR_FILE_NOT_FOUND,
+       "list plain failed 2"},
+  };
+  for (const auto& c : starts) {
+    std::string made;
+    DWORD error = 0;
+    const bool started = StartWithHandleListFirst([&](bool withList) {
+      made += withList ? "list " : "plain ";
+      error = withList ? c.withList : c.plain;
+      return error == 0;
+    });
+    made += started ? "started" : "failed " + std::to_string(error);
+    Expect(c.name, made == c.expected, made);
+  }
 
   std::printf("process rules: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

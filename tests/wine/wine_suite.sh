@@ -183,6 +183,14 @@ check_markers() {
   for s in "${not_ran[@]}"; do [[ $s == /* ]] || s=$tool/$s; [ ! -e "$s.started" ] || return 1; done
 }
 
+# Where a script found nowhere was looked for, as its line says (a pattern).
+literal() { sed 's/[][\\*?]/\\&/g' <<<"$1"; }
+searched() {
+  printf '%s' "not in $(literal "$(winpath "$tool")") (the tool's folder), ?*, ?* or a folder of PATH; the working folder is never searched"
+}
+# A console's screen as one line: Wine's console wraps at its width and draws with escapes.
+screen_text() { tr -d '\r\n' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'; }
+
 dialog() { echo "Confirm|Do you to install ($1)?|&Yes,&No|default=6|icon=yes|centred|side-by-side${2-}"; }
 
 G='USB\\VID_A7C2&PID_E1D0&REV_0100\0USB\\VID_A7C2&PID_E1D0'
@@ -253,8 +261,8 @@ missing_script() {
   answer_tool "$(dialog "Tarvex Carving Machine")
 $(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")" \
-    "Could not start installQuennaCarver.bat, error 2 (?*)
-Could not start installBulkDriver.bat, error 2 (?*)" yes enter yes
+    "Could not start installQuennaCarver.bat, error 2 (?*): $(searched)
+Could not start installBulkDriver.bat, error 2 (?*): $(searched)" yes enter yes
 }
 test_case "Yes on a missing script: one stderr line, the next dialog follows; arguments change nothing" missing_script
 
@@ -270,7 +278,7 @@ search_order() {
     if [ "$folder" = "$runs" ]; then ran+=("${!folder}/installGantryScanner"); else not_ran+=("${!folder}/installGantryScanner"); fi
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
-  [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*)"
+  [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*): $(searched)"
   from=$elsewhere
   answer_tool "$(dialog "Gantry Surface Scanner")" "$expected_err" yes
 }
@@ -365,6 +373,48 @@ quoted_path() {
 $(dialog "Tarvex Carving Machine")" "" yes yes
 }
 test_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: the scripts there run" quoted_path
+
+# A folder of PATH inside the user's profile is never searched: the elevated tool would run what
+# any program of the user put there (%LOCALAPPDATA%\Microsoft\WindowsApps is on every Windows
+# 10 user's PATH). The line says where the one found there was.
+profile_path() {
+  devices "$G"
+  setup_tool
+  local apps
+  apps=$("$WINE" winepath -u "$("$WINE" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)/Microsoft/WindowsApps
+  mkdir -p "$apps"
+  script "$apps" installGantryScanner
+  not_ran=("$apps/installGantryScanner")
+  WINEPATH=$(winpath "$apps") answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$apps")") holds one, but a folder of PATH inside the user's profile is never searched" yes
+  local status=$?
+  rm -rf "$apps"
+  return $status
+}
+test_case "a script in %LOCALAPPDATA%\\Microsoft\\WindowsApps on PATH does not run, and the line says why" profile_path
+
+# The system's text in another language reads right: on the console as Unicode, redirected as
+# UTF-8 (before, ANSI bytes on a console of the OEM code page: "AccÞs refusÚ"). A line of the
+# tool's naming its folder (which has an "é"), and the line for "access denied".
+french_text() {
+  devices "$G"
+  setup_tool
+  local transcript tool_line denied="Could not open the door, error 5 (Accès refusé.)"
+  tool_line="Could not start installGantryScanner.bat, error 2 (Fichier introuvable.): not in $(winpath "$tool") (the tool's folder)"
+  (cd "$elsewhere" && LC_ALL=fr_FR.UTF-8 timeout 600 "$WINE" "$tool/usboffer.exe" >/dev/null 2>"$work/err") &
+  local redirected=$!
+  (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1)
+  wait "$redirected"
+  [[ $(tr -d '\r' <"$work/err") == "$tool_line"* ]] || { echo "redirected: $(cat "$work/err")"; return 1; }
+  LC_ALL=fr_FR.UTF-8 "$WINE" "$build/process_rules_test.exe" report 5 2>"$work/err" >/dev/null
+  expect "redirected" "$(tr -d '\r' <"$work/err")" "$denied" || return 1
+  transcript=$(cd "$elsewhere" && LC_ALL=fr_FR.UTF-8 timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" &
+    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1); wait)
+  [[ $(screen_text <<<"$transcript") == *"$tool_line"* ]] || { echo "on the console: $transcript"; return 1; }
+  transcript=$(LC_ALL=fr_FR.UTF-8 timeout 600 "$pty_drive" -- "$WINE" "$build/process_rules_test.exe" report 5)
+  [[ $(screen_text <<<"$transcript") == *"$denied"* ]] || { echo "on the console: $transcript"; return 1; }
+}
+test_case "a French system's text: right on the console (Unicode) and redirected (UTF-8)" french_text
 
 # The installer writes where the tool's output goes, a file and a pipe, and inherits no other
 # handle: the tool is started holding an inheritable file handle of its parent's.
