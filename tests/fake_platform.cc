@@ -7,6 +7,7 @@
 #include "platform/device_set.h"
 #include "platform/error_text.h"
 #include "platform/process.h"
+#include "platform/startup.h"
 
 struct DeviceSet {
   uint32_t selected = 0;
@@ -144,6 +145,11 @@ Process* StartProcess(const char* commandLine, int* error, std::string*) {
 }
 
 void WaitForProcess(Process* process) { events.push_back("wait " + process->command); }
+
+void NoteOutcome(const char* kind, Outcome outcome) {
+  static const char* const kWords[] = {"ran", "declined", "not started", "not asked"};
+  events.push_back(std::string("outcome ") + kind + ": " + kWords[static_cast<int>(outcome)]);
+}
 
 void CloseProcess(Process* process) {
   events.push_back("close " + process->command);

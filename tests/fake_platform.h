@@ -31,7 +31,8 @@ struct Script {
 };
 
 extern Script script;
-// "enum <i>", "read <i>", "confirm <prompt>", "start <cmd>", "wait <cmd>", "close <cmd>".
+// "enum <i>", "read <i>", "confirm <prompt>", "start <cmd>", "wait <cmd>", "close <cmd>",
+// "outcome <kind>: ran|declined|not started|not asked".
 extern std::vector<std::string> events;
 // Misuse the fake noticed (an unscripted question, a set opened twice, ...); empty when all went well.
 extern std::vector<std::string> problems;

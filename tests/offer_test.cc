@@ -195,6 +195,34 @@ TEST_F(OfferTest, AQuestionNobodyCanSeeInstallsNothingAndSaysSoOncePerKind) {
                              "confirm Do you to install (Camera/Load Analyzer)?"}));
 }
 
+TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
+  const struct {
+    const char* name;
+    int answer;
+    int startError;
+    std::string notShown;
+    const char* noted;
+  } cases[] = {
+      {"Yes, the installer ran", kModalYes, 0, "", "ran"},
+      {"Yes, the installer could not start", kModalYes, 2, "", "not started"},
+      {"No", kModalNo, 0, "", "declined"},
+      {"closed", kModalCancel, 0, "", "declined"},
+      {"no question could be shown", kModalCancel, 0, "no desktop is visible to this process", "not asked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset();
+    if (c.notShown.empty()) fake::script.answers = {c.answer};
+    fake::script.not_shown = c.notShown;
+    if (c.startError != 0) fake::script.start_errors["installKX4Reader.bat"] = c.startError;
+    CaptureFd err(2);
+    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100");
+    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200");  // a second device of the kind: nothing more
+    err.Take();
+    EXPECT_EQ(fake::Events({"outcome"}), (Events{std::string("outcome KX4 Reader Board: ") + c.noted}));
+  }
+}
+
 TEST_F(OfferTest, OfferedKindDoesNotHideOtherKindsInTheSameId) {
   fake::script.answers = {kModalNo, kModalNo};
   OfferInstallers("USB\\VID_A7C2&PID_0F13");

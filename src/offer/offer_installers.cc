@@ -7,6 +7,7 @@
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
 #include "platform/error_line.h"
+#include "platform/startup.h"
 #include "platform/uppercase.h"
 
 void OfferInstallers(const char* hardwareId) {
@@ -24,9 +25,11 @@ void OfferInstallers(const char* hardwareId) {
       // Nothing is installed then; a log must show why.
       WriteErrorLine(std::string("Could not show the question about ") + SupportedDeviceNames[i] + ": " + notShown);
     }
+    Outcome outcome = notShown.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
     if (answer == kModalYes) {
-      RunAndWait(InstallerCommands[i]);
+      outcome = RunAndWait(InstallerCommands[i]) ? Outcome::kInstallerRan : Outcome::kNotStarted;
     }
+    NoteOutcome(SupportedDeviceNames[i], outcome);
     // Whatever the answer or outcome, a kind is asked about once per run.
     OfferedFlags[i] = 1;
   }

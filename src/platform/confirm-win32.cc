@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/confirm.h"
+#include "platform/desktop-win32.h"
 #include "platform/error_text.h"
 #include "platform/interrupts-win32.h"
 #include "platform/system_dll-win32.h"
@@ -218,16 +219,6 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
       return TRUE;
   }
   return FALSE;
-}
-
-// A service, session 0 or a task run while nobody is logged on has a window station that
-// nobody sees: a dialog there would wait for ever.
-bool DesktopVisible() {
-  USEROBJECTFLAGS flags;
-  ZeroMemory(&flags, sizeof flags);
-  HWINSTA station = GetProcessWindowStation();
-  if (!station || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
 }  // namespace

@@ -44,9 +44,8 @@ bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   return true;
 }
 
-void CloseDeviceSet(DeviceSet* set) {
-  SetupDiDestroyDeviceInfoList(set->info);
-  delete set;
-}
+// The device information list stays open until the process ends, which frees it: destroying
+// it costs a quarter of a long scan's time under Wine, for nothing.
+void CloseDeviceSet(DeviceSet* set) { delete set; }
 
 int32_t LastDeviceError() { return static_cast<int32_t>(g_last_error); }

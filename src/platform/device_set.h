@@ -23,7 +23,8 @@ bool EnumDevice(DeviceSet* set, uint32_t index);
 // whole value, terminators included, needs more than `size` bytes.
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size);
 
-// Releases the set once the scan is done with it.
+// The scan is done with the set. Linux releases it; Windows leaves the Setup API's device
+// information list open until the process ends, which frees it.
 void CloseDeviceSet(DeviceSet* set);
 
 // The error of the device call that failed last; read it before any other call.

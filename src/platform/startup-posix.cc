@@ -21,3 +21,7 @@ void PrepareProcess() {
 }
 
 bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }
+
+// A terminal stays open after the tool: nothing is lost there.
+void NoteOutcome(const char*, Outcome) {}
+void FinishProcess() {}

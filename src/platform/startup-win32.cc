@@ -1,5 +1,11 @@
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/desktop-win32.h"
+#include "platform/error_line.h"
+
 #include "platform/startup.h"
 #include "platform/system_dll-win32.h"
 
@@ -13,3 +19,49 @@ void PrepareProcess() {
 }
 
 bool BrokenPipesIgnoredAtStart() { return true; }
+
+namespace {
+
+// The kinds by what became of their question, in the order they were asked.
+std::vector<std::string> g_outcomes[4];
+
+// Only where nobody else uses the console (double-clicked, or started elevated into a console
+// of its own), its window is shown, a key can be read from it and someone sees the desktop:
+// never for cmd's or PowerShell's console, a hidden one, or a redirected input.
+bool ConsoleIsOwnAndVisible() {
+  const HWND window = GetConsoleWindow();
+  if (window == nullptr || !IsWindowVisible(window)) return false;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0, processes[2];
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return false;
+  return GetConsoleProcessList(processes, 2) == 1 && DesktopVisible();
+}
+
+std::string Joined(const std::vector<std::string>& kinds) {
+  std::string joined;
+  for (const std::string& kind : kinds) joined += (joined.empty() ? "" : ", ") + kind;
+  return joined;
+}
+
+}  // namespace
+
+void NoteOutcome(const char* kind, Outcome outcome) { g_outcomes[static_cast<int>(outcome)].push_back(kind); }
+
+void FinishProcess() {
+  if (!ConsoleIsOwnAndVisible()) return;
+  static const char* const kLabels[] = {"installer run for ",
+                                        "declined: ", "could not start: ", "could not ask about: "};
+  std::string said;
+  for (int i = 0; i < 4; ++i) {
+    if (!g_outcomes[i].empty()) said += (said.empty() ? "" : "; ") + std::string(kLabels[i]) + Joined(g_outcomes[i]);
+  }
+  WriteErrorLine("usboffer: " + (said.empty() ? std::string("no supported device was found") : said) +
+                 ". Press any key to close this window.");
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read)) {
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+}

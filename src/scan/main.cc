@@ -8,5 +8,6 @@ int main() {
   // does not end the run (the answers still decide).
   PrepareProcess();
   ScanUsbDevices();
+  FinishProcess();
   return 0;
 }

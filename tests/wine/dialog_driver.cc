@@ -13,6 +13,9 @@
 //   dialog_driver sleep MILLISECONDS      a pause for installer scripts
 //   dialog_driver ctrlc                   press Ctrl+C in this console (every process
 //                                         attached to it gets it; this one survives)
+//   dialog_driver console EXE TEXT        attach to the console of the running EXE, wait until
+//                                         TEXT is on its screen, print the screen, check that
+//                                         EXE still runs a second later, then press a key there
 //   dialog_driver hidden COMMAND...       run COMMAND on a window station nobody sees
 //                                         (as a service would) and return its exit code
 //   dialog_driver /c ...                  stand in for the command interpreter (as ComSpec):
@@ -20,6 +23,7 @@
 //                                         variable whose value is an existing file, leave
 //                                         "<script>.started" and ".ended" beside that file
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +280,79 @@ int PressCtrlC() {
   return 0;
 }
 
+DWORD FindProcess(const char* exe) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, exe) == 0) found = entry.th32ProcessID;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+std::string ScreenText() {
+  const HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  std::wstring text;
+  if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
+    // Whole rows, padding and all: a line wrapped at a blank keeps it (the caller squeezes
+    // blanks).
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      DWORD read = 0;
+      ReadConsoleOutputCharacterW(out, &row[0], static_cast<DWORD>(row.size()), COORD{0, y}, &read);
+      text += row.substr(0, read);
+    }
+  }
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
+int PressKeyInConsole(const char* exe, const char* wanted) {
+  DWORD pid = 0;
+  for (DWORD waited = 0; pid == 0 && waited < kWaitMs; waited += 100) {
+    pid = FindProcess(exe);
+    if (pid == 0) Sleep(100);
+  }
+  FreeConsole();
+  if (pid == 0 || !AttachConsole(pid)) {
+    std::printf("no console of %s to attach to (process %lu, error %lu)\n", exe, pid, GetLastError());
+    return 1;
+  }
+  std::string screen;
+  for (DWORD waited = 0; (screen = ScreenText()).find(wanted) == std::string::npos && waited < kWaitMs; waited += 100) {
+    Sleep(100);
+  }
+  std::printf("screen: %s\n", screen.c_str());
+  if (screen.find(wanted) == std::string::npos) return 1;
+  Sleep(1000);
+  std::printf("%s a second later\n", FindProcess(exe) != 0 ? "still running" : "ended");
+  const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  INPUT_RECORD keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].EventType = KEY_EVENT;
+    keys[i].Event.KeyEvent.bKeyDown = i == 0;
+    keys[i].Event.KeyEvent.wRepeatCount = 1;
+    keys[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(in, keys, 2, &written);
+  CloseHandle(in);
+  FreeConsole();
+  return written == 2 ? 0 : 1;
+}
+
 int RunHidden(int argc, char** argv) {
   HWINSTA station = CreateWindowStationA("usboffer-hidden", 0, WINSTA_ALL_ACCESS, nullptr);
   HWINSTA own = GetProcessWindowStation();
@@ -294,6 +371,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "handle-check") == 0) return CheckHandle();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "console") == 0) return PressKeyInConsole(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
   if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc - 2, argv + 2);
@@ -308,7 +386,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: dialog_driver answer ACTION [MARKER] | choose NAME... | measure | none MS | sleep MS | ctrlc | "
-               "hidden COMMAND... |"
+               "hidden COMMAND... | console EXE TEXT |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
 }

@@ -46,7 +46,7 @@ fi
 # Wine reads Unix file names in the locale's character set: folders named beyond ASCII need a
 # UTF-8 one, which an emulated machine's bare environment does not set.
 export WINELOADER=$WINE WINESERVER WINEDEBUG=-all LC_ALL=C.UTF-8
-for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe; do
+for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe stand_in.exe; do
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
 
@@ -136,10 +136,12 @@ setup_tool() {
 # subshell, so none reaches the next): `args` for the tool; `from`, the folder it is started
 # in (its own unless set); `how` it is started: plainly, on a window station nobody sees
 # (hidden), with no display, on a terminal (Wine gives a console only there; what the tool
-# writes then stays on it), or with $comspec set by a Windows parent; `expected_out`, a pattern
+# writes then stays on it), with $comspec set by a Windows parent, or in a console window of
+# its own (own-console, as Explorer starts it: its closing line must be $closing, and it waits
+# for a key, which is pressed); `expected_out`, a pattern
 # for stdout (empty unless set); `ran` and `not_ran`, the scripts whose markers must be there
 # and must not (by name in the tool folder, or by path).
-args= from= how=plain expected_out= comspec=
+args= from= how=plain expected_out= comspec= closing=
 ran=() not_ran=()
 start_tool() {
   case $how in
@@ -149,6 +151,7 @@ start_tool() {
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
     # ComSpec as a Windows parent sets it (Wine rebuilds it for a process started from Linux).
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
+    own-console) timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
   esac
 }
 
@@ -166,6 +169,15 @@ answer_tool() {
       $([ "${answer#*:}" != "$answer" ] && echo "${answer#*:}") 2>/dev/null | tr -d '\r')$'\n'
   done
   seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
+  if [ "$how" = own-console ]; then
+    # The driver reads that console only when it has none of its own (no terminal).
+    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
+      >"$work/console" 2>&1)
+    local screen
+    screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
+    [[ $screen == *"$closing Press any key to close this window."*"still running a second later"* ]] ||
+      problems+=$'console:\n'"$screen"$'\nexpected the closing line:\n'"$closing"$'\n'
+  fi
   wait "$pid"
   [ -z "$expected_dialogs" ] || expected_dialogs+=$'\n'
   [ "$seen" = "$expected_dialogs"$'no dialog\n' ] ||
@@ -416,6 +428,28 @@ french_text() {
 }
 test_case "a French system's text: right on the console (Unicode) and redirected (UTF-8)" french_text
 
+# The README's script for Windows works under either exe: it reaches the native pnputil (a
+# stand-in here, since Wine has none) through Sysnative only where that exists, for a 32-bit
+# program on 64-bit Windows (before, it named Sysnative alone, which the 64-bit exe does not see).
+readme_script() {
+  devices "$G"
+  setup_tool
+  sed -n '/^### A script for Windows/,/^### /{/^```bat$/,/^```$/p}' "$here/../../README.md" | sed '1d;$d' |
+    sed 's/$/\r/' >"$tool/installGantryScanner.bat"
+  mkdir -p "$tool/gantry" && touch "$tool/gantry/gantry.inf"
+  local folder
+  for folder in system32 syswow64; do
+    [ -d "$windows/$folder" ] && cp "$build/stand_in.exe" "$windows/$folder/pnputil.exe"
+  done
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+  local status=$? args
+  args=$(iconv -f CP1252 -t UTF-8 "$windows/system32/pnputil.exe.ran" 2>/dev/null)  # its ANSI argv
+  rm -f "$windows"/sys*/pnputil.exe*
+  [ $status -eq 0 ] && expect "the native pnputil's arguments" "$args" \
+    "/add-driver $(winpath "$tool")\\gantry\\gantry.inf /install"
+}
+test_case "the README's Windows script reaches the native pnputil under this exe" readme_script
+
 # The installer writes where the tool's output goes, a file and a pipe, and inherits no other
 # handle: the tool is started holding an inheritable file handle of its parent's.
 standard_handles() {
@@ -519,6 +553,28 @@ ctrl_c() {
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" yes no:installGantryScanner.started
 }
 test_case "Ctrl+C during an installer reaches the installer, not the tool" ctrl_c
+
+# Double-clicked, the tool's console window closes when it ends: it says what the run did in
+# one line and waits for a key (before, every line vanished unread). Never where the console is
+# shared or hidden, the input is no console, or no desktop is seen: every other case here
+# starts it so, and would hang.
+own_console() {
+  devices "$@"
+  setup_tool installGantryScanner installKX4Reader
+  how=own-console
+  if [ $# -eq 0 ]; then
+    closing="usboffer: no supported device was found."
+    answer_tool "" ""
+  else
+    ran=(installGantryScanner) not_ran=(installKX4Reader)
+    closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board; could not start: Tarvex Carving Machine."
+    answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")
+$(dialog "KX4 Reader Board")" "" yes yes no
+  fi
+}
+test_case "double-clicked, no device: a closing line says so, and the window waits for a key" own_console
+test_case "double-clicked: the closing line names what ran, was declined and could not start" own_console "$G" "$T" "$K"
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind. HOW | the reason.
