@@ -45,9 +45,15 @@ if wants bench; then
   need /usr/include/benchmark/benchmark.h libbenchmark-dev
   need hyperfine hyperfine
 fi
-if wants exe wine wine-usb packages; then
+if wants exe wine wine-usb packages bench; then
   need i686-w64-mingw32-g++ g++-mingw-w64-i686
   need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+fi
+if wants bench; then
+  need file file
+  need /usr/lib/wine/wine64 wine64
+  need /usr/bin/wine wine
+  need Xvfb xvfb
 fi
 if wants wine wine-usb; then
   need /usr/lib/wine/wine64 wine64

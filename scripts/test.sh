@@ -4,7 +4,8 @@
 #   unit        unit tests, the POSIX layer and the shipped binary in a mount namespace
 #   asan        the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz        the libFuzzer targets, 30 s each
-#   bench       the benchmarks, briefly, with the whole-process figures
+#   bench       the benchmarks, briefly, with the whole-process figures, and the Windows path
+#               under Wine beside its floor
 #   exe         the Windows exes and zips, and what the 32-bit exe must be
 #   wine        the Windows exe end to end under Wine (USBOFFER_WINE32=native|vm|auto says
 #               where the 32-bit exe runs: on this machine, or in an emulated one)
@@ -64,7 +65,11 @@ for stage in "${stages[@]}"; do
         tests/fuzz/run_fuzzers.sh build-fuzz 30 ;;
       bench)
         build default
-        bench/run_benchmarks.sh build ;;
+        bench/run_benchmarks.sh build
+        # The Windows path under Wine, beside its own floor: the 32-bit exe where this machine
+        # runs 32-bit code, else the 64-bit build of the same sources.
+        windows
+        if tests/lib/runs_wine32.sh; then bench/wine_bench.sh build-windows 5; else bench/wine_bench.sh build-windows-x64 5; fi ;;
       exe)
         windows
         cpack --preset windows >/dev/null

@@ -49,7 +49,9 @@ test_case() {
   [ "$status" -eq 0 ] || [ -n "$output" ] || output="exit status $status"
   report "$name" "$([ -z "$output" ] || sed 's/^/  /' <<<"$output")"
   [ $((SECONDS - begin)) -lt 10 ] || echo "  ($((SECONDS - begin)) s)"
+  case_times+=("$((SECONDS - begin)) $name")
 }
+case_times=()
 
 # expect WHAT GOT EXPECTED: prints a problem (and fails) when the two differ, byte for byte.
 expect() {
@@ -60,6 +62,12 @@ expect() {
 
 # summary LABEL: the closing line, and a failing status when any case failed.
 summary() {
+  if [ ${#case_times[@]} -gt 0 ]; then
+    # Where a suite's time goes: the whole, and the slowest cases.
+    printf '%s\n' "${case_times[@]}" | sort -rn | awk -v suite="$1" '
+      { total += $1; if (NR <= 5) { s = $1; $1 = ""; slow = slow (NR > 1 ? "; " : "") substr($0, 2) " (" s " s)" } }
+      END { printf "%s time: %d s in %d cases; slowest: %s\n", suite, total, NR, slow }'
+  fi
   echo "$1: $passed passed, $failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
   [ "$failed" -eq 0 ]
 }

@@ -50,20 +50,8 @@ for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_te
   [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
 done
 
-work=$(mktemp -d /tmp/usboffer-wine-XXXXXX)
-export WINEPREFIX=$work/prefix
-xvfb_pid=
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+source "$here/../lib/wine_session.sh"
+wine_session wine
 echo "display $DISPLAY; preparing a fresh Wine prefix"
 heartbeat "preparing the Wine prefix" &
 beat=$!

@@ -1,0 +1,2 @@
+// A program that does nothing: what starting any exe under Wine costs.
+int main() { return 0; }
