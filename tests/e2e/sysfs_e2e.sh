@@ -468,14 +468,15 @@ TABLE
 # question comes (before, the next one came at once, the installer still running).
 failed_wait() {
   four_kinds
-  installer "$tool" installGantryScanner
-  local rc err
+  # Quiet, so that its end cannot interleave with the tool's lines.
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nsleep 1\ntouch "$(dirname "$0")/%s-ended"\n'
+  local rc
   failing=waitpid run_tool "$(answers 'y\nn\nn\nn\n')"
   rc=$?
   sleep 1.5  # the installer, left running, ends on its own
-  err=$(grep -v '^installGantryScanner ' "$root/case/err")
   expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "" &&
-    expect "stderr without the installer's lines" "$err" "$(prompt "Gantry Surface Scanner")Could not wait for installGantryScanner.bat, error 10 (No child processes): no further question is asked"
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not wait for installGantryScanner.bat, error 10 (No child processes): no further question is asked" &&
+    [ -e "$tool/installGantryScanner-ended" ]
 }
 test_case "a wait for the installer that fails: one line, and no further question" failed_wait
 
