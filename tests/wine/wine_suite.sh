@@ -425,13 +425,14 @@ readme_script() {
   sed -n '/^### A script for Windows/,/^### /{/^```bat$/,/^```$/p}' "$here/../../README.md" | sed '1d;$d' |
     sed 's/$/\r/' >"$tool/installGantryScanner.bat"
   mkdir -p "$tool/gantry" && touch "$tool/gantry/gantry.inf"
-  local folder
-  for folder in system32 syswow64; do
-    [ -d "$windows/$folder" ] && cp "$build/stand_in.exe" "$windows/$folder/pnputil.exe"
-  done
+  # The native folder only: a script that looked in the 32-bit one would find no pnputil and
+  # say the driver was not installed (on stdout, which must stay empty).
+  cp "$build/stand_in.exe" "$windows/system32/pnputil.exe"
+  expected_out=
   answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
   local status=$? args
-  args=$(iconv -f CP1252 -t UTF-8 "$windows/system32/pnputil.exe.ran" 2>/dev/null)  # its ANSI argv
+  # A 32-bit stand-in writes its record through the 32-bit view of System32.
+  args=$(cat "$windows"/system32/pnputil.exe.ran "$windows"/syswow64/pnputil.exe.ran 2>/dev/null | iconv -f CP1252 -t UTF-8)
   rm -f "$windows"/sys*/pnputil.exe*
   [ $status -eq 0 ] && expect "the native pnputil's arguments" "$args" \
     "/add-driver $(winpath "$tool")\\gantry\\gantry.inf /install"
