@@ -26,11 +26,15 @@ namespace {
 std::vector<std::string> g_outcomes[4];
 
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
-// of its own), its window is shown, a key can be read from it and someone sees the desktop:
-// never for cmd's or PowerShell's console, a hidden one, or a redirected input.
+// of its own), it has a window its starter did not hide, a key can be read from it and someone
+// sees the desktop: never for cmd's or PowerShell's console, a hidden one, or a redirected
+// input. The starter's word, not the window's state: a new console's window may not be shown
+// yet when a short run ends (so under Wine).
 bool ConsoleIsOwnAndVisible() {
-  const HWND window = GetConsoleWindow();
-  if (window == nullptr || !IsWindowVisible(window)) return false;
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+  if (GetConsoleWindow() == nullptr || hidden) return false;
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0, processes[2];
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return false;

@@ -318,6 +318,7 @@ std::string ScreenText() {
 }
 
 int PressKeyInConsole(const char* exe, const char* wanted) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // what it saw survives a time-out
   DWORD pid = 0;
   for (DWORD waited = 0; pid == 0 && waited < kWaitMs; waited += 100) {
     pid = FindProcess(exe);

@@ -159,8 +159,14 @@ answer_tool() {
   seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
   if [ "$how" = own-console ]; then
     # The driver reads that console only when it has none of its own (no terminal).
-    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
-      >"$work/console" 2>&1)
+    # Once more if the first look fails: a console window's first start in an emulated machine
+    # can outlast it, and the tool keeps waiting for its key meanwhile.
+    local look
+    for look in 1 2; do
+      (cd "$tool" && timeout 150 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
+        >"$work/console" 2>&1) && break
+      sleep 10
+    done
     local screen
     screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
     [[ $screen == *"$closing Press any key to close this window."*"still running a second later"* ]] ||
@@ -585,8 +591,8 @@ $(dialog "Tarvex Carving Machine")
 $(dialog "KX4 Reader Board")" "" yes yes no
   fi
 }
-test_case "double-clicked, no device: a closing line says so, and the window waits for a key" own_console
 test_case "double-clicked: the closing line names what ran, was declined and could not start" own_console "$G" "$T" "$K"
+test_case "double-clicked, no device: a closing line says so, and the window waits for a key" own_console
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind. HOW | the reason.
