@@ -26,19 +26,26 @@ namespace {
 std::vector<std::string> g_outcomes[4];
 
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
-// of its own), it has a window its starter did not hide, a key can be read from it and someone
-// sees the desktop: never for cmd's or PowerShell's console, a hidden one, or a redirected
-// input. The starter's word, not the window's state: a new console's window may not be shown
-// yet when a short run ends (so under Wine).
+// of its own), its window is shown, a key can be read from it and someone sees the desktop:
+// never for cmd's or PowerShell's console, a hidden one, or a redirected input. A new
+// console's window may not be shown yet when a short run ends (so under Wine): unless its
+// starter hid it, it is given two seconds to appear.
 bool ConsoleIsOwnAndVisible() {
-  STARTUPINFOW startup;
-  GetStartupInfoW(&startup);
-  const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
-  if (GetConsoleWindow() == nullptr || hidden) return false;
+  const HWND window = GetConsoleWindow();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0, processes[2];
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return false;
-  return GetConsoleProcessList(processes, 2) == 1 && DesktopVisible();
+  if (window == nullptr || input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    return false;
+  }
+  if (GetConsoleProcessList(processes, 2) != 1 || !DesktopVisible()) return false;
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE) return false;
+  for (int waited = 0; !IsWindowVisible(window); waited += 50) {
+    if (waited >= 2000) return false;
+    Sleep(50);
+  }
+  return true;
 }
 
 std::string Joined(const std::vector<std::string>& kinds) {
