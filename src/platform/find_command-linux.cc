@@ -51,12 +51,12 @@ std::string OwnFolder(const std::string& name) {
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-}  // namespace
-
 bool IsRegularFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+}  // namespace
 
 // Never the working folder: as root, a script planted there must not run in an installer's
 // place.

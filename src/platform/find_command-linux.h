@@ -11,6 +11,3 @@ std::string FindCommand(const std::string& name);
 // Where FindCommand looked, for the line of a script it did not find: a user would otherwise
 // search the working folder.
 std::string DescribeSearch(const std::string& name);
-
-// Whether `path` names a regular file, following links.
-bool IsRegularFile(const std::string& path);

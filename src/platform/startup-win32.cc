@@ -18,8 +18,6 @@ void PrepareProcess() {
   // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
 }
 
-bool BrokenPipesIgnoredAtStart() { return true; }
-
 namespace {
 
 // The kinds by what became of their question, in the order they were asked.
