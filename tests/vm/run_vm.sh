@@ -107,10 +107,13 @@ chmod 755 "$work/initrd/init"
 (cd "$work/initrd" && find . | /bin/busybox cpio -o -H newc 2>/dev/null | gzip -1 >"$work/initrd.gz") || fail "cannot pack the initramfs"
 
 # TCG needs SMAP off to return to 32-bit user code (QEMU 7.2). The root spans several file
-# systems whose inode numbers collide (/proc and /sys are both 1): remap them.
+# systems whose inode numbers collide (/proc and /sys are both 1): remap them. QEMU reuses the
+# code it translated only at the same addresses: without address randomisation a program
+# started again (Wine, many times a case) maps its libraries where they were, and starts in
+# a second rather than three to twelve.
 timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m "$memory" \
   -nographic -no-reboot -kernel "$kernel" -initrd "$work/initrd.gz" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 norandmaps" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null >"$work/console" 2>&1 &
 qemu_pid=$!
