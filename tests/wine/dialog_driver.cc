@@ -10,6 +10,13 @@
 //   dialog_driver measure                 wait for the dialog, print the sizes of it and of
 //                                         its Yes button in pixels, and answer it with Enter
 //   dialog_driver none MILLISECONDS       print whether any dialog appeared meanwhile
+//   dialog_driver answers UNTIL ACTION[:MARKER]...
+//                                         answer one dialog per ACTION as `answer` does, then
+//                                         print whether a further dialog appeared before UNTIL:
+//                                         a number of milliseconds, or a file that the caller
+//                                         makes once the tool has ended (one start of this
+//                                         driver for a whole run: each start is seconds where
+//                                         the CPU is emulated)
 //   dialog_driver sleep MILLISECONDS      a pause for installer scripts
 //   dialog_driver ctrlc                   press Ctrl+C in this console (every process
 //                                         attached to it gets it; this one survives)
@@ -142,6 +149,40 @@ int Answer(const char* action, const char* marker) {
     Sleep(20);
   }
   return 0;
+}
+
+// Waits until FILE exists, a dialog appears or the limit passes; true when a dialog appeared.
+bool DialogBefore(const char* file, DWORD limit_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND dialog = FindConfirm();
+    if (dialog && IsWindowVisible(dialog)) return true;
+    if (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) {
+      // The tool has ended, so no dialog of its own can come after this look.
+      dialog = FindConfirm();
+      return dialog && IsWindowVisible(dialog);
+    }
+    if (GetTickCount() - start > limit_ms) {
+      std::printf("the tool did not end\n");
+      return true;
+    }
+    Sleep(20);
+  }
+}
+
+int AnswerAll(const char* until, int count, char** actions) {
+  for (int i = 0; i < count; ++i) {
+    std::string action = actions[i];
+    const size_t colon = action.find(':');
+    const std::string marker = colon == std::string::npos ? "" : action.substr(colon + 1);
+    if (colon != std::string::npos) action.resize(colon);
+    if (Answer(action.c_str(), colon == std::string::npos ? nullptr : marker.c_str()) != 0) return 1;
+  }
+  const bool waitForFile = until[0] < '0' || until[0] > '9';
+  const bool appeared = waitForFile ? DialogBefore(until, kWaitMs * 5)
+                                    : WaitForConfirm(static_cast<DWORD>(std::atoi(until))) != nullptr;
+  std::printf(appeared ? "unexpected dialog\n" : "no dialog\n");
+  return appeared ? 1 : 0;
 }
 
 int Choose(int count, char** names) {
@@ -374,6 +415,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc == 4 && std::strcmp(argv[1], "console") == 0) return PressKeyInConsole(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
+  if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
   if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "none") == 0) {
@@ -386,7 +428,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | choose NAME... | measure | none MS | sleep MS | ctrlc | "
+               "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose NAME... | measure | none MS | sleep MS | ctrlc | "
                "hidden COMMAND... | console EXE TEXT |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
