@@ -34,10 +34,15 @@ skip() {
 # lays a fresh fixture first; the command runs in a subshell of its own, so that no setting,
 # folder or variable of one case reaches the next, and passes by its exit status, its output
 # being the problems shown when it fails. USBOFFER_CASE=PATTERN (a glob on the name) runs only
-# the cases it matches.
+# the cases it matches; USBOFFER_SHARD=I/N runs every Nth case from the Ith (I from 0), so that
+# N runs side by side share a suite's cases between them.
+case_number=0
 test_case() {
   local name=$1 output status
   shift
+  case_number=$((case_number + 1))
+  [ -z "${USBOFFER_SHARD:-}" ] || [ $(((case_number - 1) % ${USBOFFER_SHARD#*/})) -eq "${USBOFFER_SHARD%/*}" ] ||
+    return 0
   [ -z "${USBOFFER_CASE:-}" ] || [[ $name == $USBOFFER_CASE ]] || return 0
   local begin=$SECONDS
   output=$(

@@ -25,22 +25,60 @@ case ${USBOFFER_WINE32:-auto} in
     where=none ;;
   *) echo "USBOFFER_WINE32 is native, vm, auto or none"; exit 2 ;;
 esac
-vm_status=0
-if [ "$where" = native ]; then
-  $native32 || { echo "FAIL: this machine cannot run 32-bit code itself${emulated:+ (only through an emulator)}"; exit 1; }
-  echo "the 32-bit exe ($build32) under 32-bit Wine on this machine"
+
+# Without USBOFFER_BITS this run shares the cases out: two halves side by side, each with a
+# Wine prefix and a display of its own (a case's devices and DPI belong to its prefix), since
+# a case mostly waits on one Wine start after another. Their lines are marked "[1 of 2]".
+if [ -z "${USBOFFER_BITS:-}" ]; then
+  # side_by_side BITS LABEL: both halves on the BITS build; one line for them, with the cases
+  # that failed.
+  side_by_side() {
+    local parts part failures
+    parts=$(mktemp -d /tmp/usboffer-wine-parts-XXXXXX)
+    for part in 0 1; do
+      ( USBOFFER_BITS=$1 USBOFFER_SHARD=$part/2 "$here/wine_suite.sh" "$build32" "$build64" "$pty_drive" 2>&1
+        echo $? >"$parts/$part.status" ) | tee "$parts/$part.log" | sed -u "s/^/[$((part + 1)) of 2] /" &
+    done
+    wait
+    failures=$(grep -h '^FAIL: ' "$parts"/*.log | sed 's/^/  /')
+    for part in 0 1; do
+      [ "$(cat "$parts/$part.status" 2>/dev/null)" = 0 ] || [ -n "$failures" ] ||
+        failures="  half $((part + 1)) ended with status $(cat "$parts/$part.status" 2>/dev/null)"
+    done
+    rm -rf "$parts"
+    report "$2" "$failures"
+  }
+  begin=$SECONDS
+  if [ "$where" = native ]; then
+    $native32 || { echo "FAIL: this machine cannot run 32-bit code itself${emulated:+ (only through an emulator)}"; exit 1; }
+    echo "the 32-bit exe ($build32) under 32-bit Wine on this machine"
+    side_by_side 32 "the 32-bit exe under 32-bit Wine"
+  fi
+  if [ "$where" = vm ]; then
+    echo "the 32-bit exe ($build32) under 32-bit Wine in an emulated machine"
+    share=$(mktemp -d /tmp/usboffer-wine-vm-XXXXXX)
+    # Memory for two prefixes and their displays; no input, as under CI (the guest's would be
+    # its serial line, a terminal).
+    "$here/../vm/run_vm.sh" -t 3000 -M 6144 "$share" \
+      "cd '$PWD' && USBOFFER_WINE32=native '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive' </dev/null" |
+      tee "$share.log"
+    vm_status=${PIPESTATUS[0]}
+    report "the 32-bit exe in the emulated machine" "$(grep -h 'FAIL: ' "$share.log" | sed 's/^/  /')$(
+      [ "$vm_status" -eq 0 ] || printf '\n  status %s' "$vm_status")"
+    rm -rf "$share" "$share.log"
+  fi
+  if [ "$where" != native ]; then
+    echo "the 64-bit build ($build64) of the same sources under wine64 on this machine"
+    side_by_side 64 "the 64-bit build under wine64"
+  fi
+  echo "wine took $((SECONDS - begin)) s"
+  summary wine
+  exit
+fi
+: "${USBOFFER_SHARD:=0/1}"
+if [ "$USBOFFER_BITS" = 32 ]; then
   build=$build32 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
 else
-  if [ "$where" = vm ]; then
-  echo "the 32-bit exe ($build32) under 32-bit Wine in an emulated machine"
-  share=$(mktemp -d /tmp/usboffer-wine-vm-XXXXXX)
-  "$here/../vm/run_vm.sh" -t 3000 "$share" \
-    "cd '$PWD' && USBOFFER_WINE32=native USBOFFER_SUITE='wine, 32-bit exe in the emulated machine' \
-      '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive'"
-  vm_status=$?
-  rm -rf "$share"
-  fi
-  echo "the 64-bit build ($build64) of the same sources under wine64 on this machine"
   build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
 # Wine reads Unix file names in the locale's character set: folders named beyond ASCII need a
@@ -92,7 +130,15 @@ devices() {
       i=$((i + 1))
     done
   } >"$reg"
-  "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  # A case on the devices of the one before proves nothing: once more if regedit fails, then
+  # the case ends (each runs in a subshell of its own).
+  local attempt status
+  for attempt in 1 2; do
+    timeout 300 "$WINE" regedit /S "$(winpath "$reg")" >"$work/regedit" 2>&1 && return 0
+    status=$?
+  done
+  echo "could not lay the devices: regedit ended with status $status: $(tail -3 "$work/regedit")"
+  exit 1
 }
 
 # script FOLDER NAME: an installer that marks its start and end beside itself and takes
@@ -108,7 +154,20 @@ script() {
 quick_script() {
   printf '@echo off\r\necho start>"%%~dp0%s.started"\r\necho end>"%%~dp0%s.ended"\r\n' "$2" "$2" >"$1/$2.bat"
 }
-winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
+# A Unix path as Wine names it (what `winepath -w` prints), without a start of Wine: a path
+# through the prefix's drive letters (as `winepath -u` gives) or its drive_c keeps its drive,
+# the rest of the tree is Z:.
+winpath() {
+  local path=$1 drive
+  case $path in
+    "$WINEPREFIX/dosdevices/"[a-z]:/*)
+      path=${path#"$WINEPREFIX/dosdevices/"} drive=${path%%/*}
+      path="${drive^^}${path#"$drive"}" ;;
+    "$WINEPREFIX/drive_c"/*) path="C:${path#"$WINEPREFIX/drive_c"}" ;;
+    *) path="Z:$path" ;;
+  esac
+  printf '%s\n' "${path//\//\\}"
+}
 
 # setup_tool [NAME...]: a fresh tool folder with the exe, the driver and the named installers,
 # and an empty working folder elsewhere.
@@ -150,23 +209,20 @@ start_tool() {
 answer_tool() {
   local expected_dialogs=$1 expected_err=$2
   shift 2
-  (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc") &
-  local pid=$! answer seen= problems=
-  for answer in "$@"; do
-    seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer ${answer%%:*} \
-      $([ "${answer#*:}" != "$answer" ] && echo "${answer#*:}") 2>/dev/null | tr -d '\r')$'\n'
-  done
-  seen+=$(cd "$tool" && timeout 300 "$WINE" dialog_driver.exe none 1500 2>/dev/null | tr -d '\r')$'\n'
+  rm -f "$work/ended"
+  (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc"; : >"$work/ended") &
+  local pid=$! seen= problems= until
+  # No further dialog: until the tool has ended, or, where it waits for a key, for a while.
+  until=$(winpath "$work/ended")
+  [ "$how" != own-console ] || until=1500
+  seen=$(cd "$tool" && timeout $((900 + 300 * $#)) "$WINE" dialog_driver.exe answers "$until" "$@" 2>/dev/null |
+    tr -d '\r')$'\n'
   if [ "$how" = own-console ]; then
     # The driver reads that console only when it has none of its own (no terminal).
-    # Once more if the first look fails: a console window's first start in an emulated machine
-    # can outlast it, and the tool keeps waiting for its key meanwhile.
-    local look
-    for look in 1 2; do
-      (cd "$tool" && timeout 150 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
-        >"$work/console" 2>&1) && break
-      sleep 10
-    done
+    # The driver's own waits (for the process, then for the text) end before this time-out,
+    # so what it saw is printed even where a console's first start is slow.
+    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
+      >"$work/console" 2>&1)
     local screen
     screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
     [[ $screen == *"$closing Press any key to close this window."*"still running a second later"* ]] ||
@@ -658,6 +714,4 @@ for dpi in 96 192; do
     "Do you to install ($(printf 'W%.0s' $(seq 200)))?"
 done
 
-[ "$where" = vm ] && report "the 32-bit exe in the emulated machine (its lines above)" \
-  "$([ "$vm_status" -eq 0 ] || echo "  status $vm_status")"
-summary "${USBOFFER_SUITE:-wine}"
+summary "wine, the $USBOFFER_BITS-bit build, part $((${USBOFFER_SHARD%/*} + 1)) of ${USBOFFER_SHARD#*/}"
