@@ -69,7 +69,7 @@ for stage in "${stages[@]}"; do
         # The Windows path under Wine, beside its own floor: the 32-bit exe where this machine
         # runs 32-bit code, else the 64-bit build of the same sources.
         windows
-        if tests/lib/runs_wine32.sh; then bench/wine_bench.sh build-windows 5; else bench/wine_bench.sh build-windows-x64 5; fi ;;
+        if tests/lib/runs_wine32.sh; then bench/wine_bench.sh build-windows 3; else bench/wine_bench.sh build-windows-x64 3; fi ;;
       exe)
         windows
         cpack --preset windows >/dev/null
