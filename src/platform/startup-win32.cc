@@ -26,28 +26,30 @@ std::vector<std::string> g_outcomes[4];
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
 // of its own), the line can be seen there, a key can be read from it and someone sees the
 // desktop: never for cmd's or PowerShell's console, a redirected input or error output, or a
-// window its starter hid. A starter that says how to show the window (Explorer does) is taken
-// at its word, since a new console's window may not be drawn yet when a short run ends, and a
-// terminal's tab shows one that is never visible itself. Without that word the window must
-// appear within two seconds: Wine's console on a Unix terminal never does.
+// window its starter hid or never had. A new console's window may not exist yet when a short
+// run ends (under Wine its host is a process of its own, seconds to start on a slow machine):
+// a starter that says how to show it (Explorer does) is taken at its word and the window gets
+// ten seconds to come; without that word it must also be shown within two, which Wine's
+// console on a Unix terminal never is.
 bool ConsoleIsOwnAndVisible() {
-  const HWND window = GetConsoleWindow();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0, processes[2];
-  if (window == nullptr || input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) ||
-      error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) || error == nullptr ||
+      error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
     return false;
   }
   if (GetConsoleProcessList(processes, 2) != 1 || !DesktopVisible()) return false;
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
-  if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0) return startup.wShowWindow != SW_HIDE;
-  for (int waited = 0; !IsWindowVisible(window); waited += 50) {
-    if (waited >= 2000) return false;
+  const bool told = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
+  if (told && startup.wShowWindow == SW_HIDE) return false;
+  for (int waited = 0;; waited += 50) {
+    const HWND window = GetConsoleWindow();
+    if (window != nullptr && (told || IsWindowVisible(window))) return true;
+    if (waited >= (told ? 10000 : 2000)) return false;
     Sleep(50);
   }
-  return true;
 }
 
 std::string Joined(const std::vector<std::string>& kinds) {
