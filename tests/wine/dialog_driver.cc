@@ -360,18 +360,24 @@ std::string ScreenText() {
 
 int PressKeyInConsole(const char* exe, const char* wanted) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // what it saw survives a time-out
+  const DWORD start = GetTickCount();
   DWORD pid = 0;
   for (DWORD waited = 0; pid == 0 && waited < kWaitMs; waited += 100) {
     pid = FindProcess(exe);
     if (pid == 0) Sleep(100);
   }
+  // Each step is said as it is reached: where a step hangs, the last line says which.
+  std::printf("process %lu found at %lu ms\n", pid, GetTickCount() - start);
   FreeConsole();
   if (pid == 0 || !AttachConsole(pid)) {
     std::printf("no console of %s to attach to (process %lu, error %lu)\n", exe, pid, GetLastError());
     return 1;
   }
+  std::printf("attached at %lu ms\n", GetTickCount() - start);
   std::string screen;
-  for (DWORD waited = 0; (screen = ScreenText()).find(wanted) == std::string::npos && waited < kWaitMs; waited += 100) {
+  int looks = 0;
+  while ((screen = ScreenText()).find(wanted) == std::string::npos && GetTickCount() - start < 2 * kWaitMs) {
+    if (++looks == 1) std::printf("first look done at %lu ms\n", GetTickCount() - start);
     Sleep(100);
   }
   std::printf("screen: %s\n", screen.c_str());

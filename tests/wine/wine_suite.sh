@@ -60,7 +60,8 @@ if [ -z "${USBOFFER_BITS:-}" ]; then
     # Memory for two prefixes and their displays; no input, as under CI (the guest's would be
     # its serial line, a terminal).
     "$here/../vm/run_vm.sh" -t 3000 -M 6144 "$share" \
-      "cd '$PWD' && USBOFFER_WINE32=native '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive' </dev/null" |
+      "cd '$PWD' && $([ -z "${USBOFFER_CASE:-}" ] || printf 'USBOFFER_CASE=%q ' "$USBOFFER_CASE")USBOFFER_WINE32=native \
+      '$here/wine_suite.sh' '$build32' '$build64' '$pty_drive' </dev/null" |
       tee "$share.log"
     vm_status=${PIPESTATUS[0]}
     report "the 32-bit exe in the emulated machine" "$(grep -h 'FAIL: ' "$share.log" | sed 's/^/  /')$(
@@ -198,7 +199,8 @@ start_tool() {
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
     # ComSpec as a Windows parent sets it (Wine rebuilds it for a process started from Linux).
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
-    own-console) timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
+    # Wine's trace of what the tool writes to its console goes to this stderr (see answer_tool).
+    own-console) WINEDEBUG=-all,trace+console timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
   esac
 }
 
@@ -211,14 +213,22 @@ answer_tool() {
   shift 2
   rm -f "$work/ended"
   (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc"; : >"$work/ended") &
-  local pid=$! seen= problems= until
+  local pid=$! seen= problems= watch
   # No further dialog: until the tool has ended, or, where it waits for a key, for a while.
-  until=$(winpath "$work/ended")
-  [ "$how" != own-console ] || until=1500
-  seen=$(cd "$tool" && timeout $((900 + 300 * $#)) "$WINE" dialog_driver.exe answers "$until" "$@" 2>/dev/null |
+  watch=$(winpath "$work/ended")
+  [ "$how" != own-console ] || watch=1500
+  seen=$(cd "$tool" && timeout $((900 + 300 * $#)) "$WINE" dialog_driver.exe answers "$watch" "$@" 2>/dev/null |
     tr -d '\r')$'\n'
   if [ "$how" = own-console ]; then
-    # The driver reads that console only when it has none of its own (no terminal).
+    # The driver reads that console only when it has none of its own (no terminal), and only
+    # once the tool has written its closing line: attached sooner, it would share the console,
+    # and the tool rightly says nothing where a console is shared. Wine traces that write.
+    local waited=0
+    until grep -q 'WriteConsoleW.*L"usboffer: ' "$work/err" 2>/dev/null || [ -e "$work/ended" ] ||
+      [ "$waited" -ge 3000 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
     # The driver's own waits (for the process, then for the text) end before this time-out,
     # so what it saw is printed even where a console's first start is slow.
     (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
@@ -234,7 +244,7 @@ answer_tool() {
     problems+=$'dialogs:\n'"$seen"$'expected:\n'"$expected_dialogs"$'\n'
   [ "$(cat "$work/rc")" = 0 ] || problems+="exit code $(cat "$work/rc")"$'\n'
   [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="stdout: $(cat "$work/out")"$'\n'
-  [[ $(tr -d '\r' <"$work/err") == $expected_err ]] || problems+="stderr: $(cat "$work/err")"$'\n'
+  [[ $(tr -d '\r' <"$work/err" | grep -v '^[0-9a-f]*:trace:') == $expected_err ]] || problems+="stderr: $(cat "$work/err")"$'\n'
   check_markers || problems+="markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
   [ -z "$problems" ] || { printf '%s' "$problems"; return 1; }
 }
