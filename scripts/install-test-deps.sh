@@ -11,8 +11,11 @@ stages=("$@")
 wants() { local s; for s in "${stages[@]}"; do [[ " $* " == *" $s "* ]] && return 0; done; return 1; }
 
 missing=()
+# need FILE-OR-COMMAND PACKAGE: a path is looked for as a file, a bare name as a command only
+# (the source tree has a cmake/ folder, which is no cmake).
 need() {
-  [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 || [[ " ${missing[*]} " == *" $2 "* ]] || missing+=("$2")
+  if [[ $1 == /* ]]; then [ -e "$1" ]; else command -v "$1" >/dev/null 2>&1; fi ||
+    [[ " ${missing[*]} " == *" $2 "* ]] || missing+=("$2")
 }
 need cmake cmake
 # cmake only recommends a build tool, and --no-install-recommends would leave it out.
