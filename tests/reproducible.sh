@@ -48,7 +48,7 @@ expected=$(cd "$signed" && ls *.tar.gz *.deb *.rpm *.zip *.p7s | sort | tr '\n' 
 report "SHA256SUMS covers every package and signature" "$([ "$listed" = "$expected" ] || echo "  $listed")"
 gpg --batch --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" >/dev/null 2>&1
 verdict "gpg --verify SHA256SUMS.asc SHA256SUMS" $?
-cp "$signed/SHA256SUMS" "$work/altered" && sed -i '1s/^./0/' "$work/altered"
+cp "$signed/SHA256SUMS" "$work/altered" && sed -i '1s/^./x/' "$work/altered"  # x: never a hex digit, so always a change
 ! gpg --batch --verify "$signed/SHA256SUMS.asc" "$work/altered" >/dev/null 2>&1
 verdict "the signature does not cover an altered SHA256SUMS" $?
 
