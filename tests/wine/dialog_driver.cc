@@ -43,13 +43,16 @@ namespace {
 // Long enough for a machine whose CPU is emulated; a dialog that never comes still ends the wait.
 constexpr DWORD kWaitMs = 120000;
 
-HWND FindConfirm() { return FindWindowA("#32770", "Confirm"); }
+// The tool's dialog, once it is on screen.
+HWND VisibleConfirm() {
+  HWND dialog = FindWindowA("#32770", "Confirm");
+  return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
 
 HWND WaitForConfirm(DWORD limit_ms) {
   const DWORD start = GetTickCount();
   for (;;) {
-    HWND dialog = FindConfirm();
-    if (dialog && IsWindowVisible(dialog)) return dialog;
+    if (HWND dialog = VisibleConfirm()) return dialog;
     if (GetTickCount() - start > limit_ms) return nullptr;
     Sleep(20);
   }
@@ -155,13 +158,9 @@ int Answer(const char* action, const char* marker) {
 bool DialogBefore(const char* file, DWORD limit_ms) {
   const DWORD start = GetTickCount();
   for (;;) {
-    HWND dialog = FindConfirm();
-    if (dialog && IsWindowVisible(dialog)) return true;
-    if (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) {
-      // The tool has ended, so no dialog of its own can come after this look.
-      dialog = FindConfirm();
-      return dialog && IsWindowVisible(dialog);
-    }
+    if (VisibleConfirm()) return true;
+    // The tool has ended, so no dialog of its own can come after one more look.
+    if (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) return VisibleConfirm() != nullptr;
     if (GetTickCount() - start > limit_ms) {
       std::printf("the tool did not end\n");
       return true;
@@ -424,11 +423,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
   if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc - 2, argv + 2);
-  if (argc == 3 && std::strcmp(argv[1], "none") == 0) {
-    const bool appeared = WaitForConfirm(static_cast<DWORD>(std::atoi(argv[2]))) != nullptr;
-    std::printf(appeared ? "unexpected dialog\n" : "no dialog\n");
-    return appeared ? 1 : 0;
-  }
+  if (argc == 3 && std::strcmp(argv[1], "none") == 0) return AnswerAll(argv[2], 0, nullptr);
   if (argc == 3 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;
