@@ -24,20 +24,27 @@ timeout 600 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot"; exit
 "$WINESERVER" -w
 cp "$build/usboffer.exe" "$build/setupapi_floor.exe" "$build/empty_program.exe" "$work/"
 
-# plant N: N USB devices of no supported kind, as Wine's registry keeps them.
+# plant N: N USB devices of no supported kind, as Wine's registry keeps them. One awk pass
+# writes the file: a pipeline per device took a minute at 3,000 devices, twice a run.
 plant() {
   local reg=$work/devices.reg
-  {
-    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    printf '[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\USB]\r\n\r\n'
-    for i in $(seq 1 "$1"); do
-      printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\USB\\VID_1234&PID_%04X\\%d]\r\n' "$((i % 65536))" "$i"
-      printf '"ClassGUID"="{36fc9e60-c465-11cf-8056-444553540000}"\r\n'
-      printf '"HardwareID"=hex(7):%s\r\n\r\n' \
-        "$(printf 'USB\\VID_1234&PID_%04X&REV_0100\0\0' "$((i % 65536))" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /,/g')"
-    done
-  } >"$reg"
-  "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  awk -v n="$1" 'BEGIN {
+    for (c = 32; c < 127; c++) code[sprintf("%c", c)] = c
+    printf "Windows Registry Editor Version 5.00\r\n\r\n"
+    printf "[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\USB]\r\n\r\n"
+    for (i = 1; i <= n; i++) {
+      pid = sprintf("%04X", i % 65536)
+      # REG_MULTI_SZ with its closing NUL, as ANSI bytes (the file has no BOM).
+      id = "USB\\VID_1234&PID_" pid "&REV_0100"
+      hex = ""
+      for (j = 1; j <= length(id); j++) hex = hex sprintf("%02x,", code[substr(id, j, 1)])
+      printf "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\USB\\VID_1234&PID_%s\\%d]\r\n", pid, i
+      printf "\"ClassGUID\"=\"{36fc9e60-c465-11cf-8056-444553540000}\"\r\n"
+      printf "\"HardwareID\"=hex(7):%s00,00\r\n\r\n", hex
+    }
+  }' >"$reg"
+  # Wine names every Unix path Z: (no start of winepath for it).
+  "$WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   # Written to disk when the server ends, unless a Wine process keeps it (and the keys) alive.
   [ -n "$holder" ] || "$WINESERVER" -w
 }
