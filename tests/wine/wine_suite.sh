@@ -131,29 +131,34 @@ devices() {
       i=$((i + 1))
     done
   } >"$reg"
+  # The same devices as the case before laid them (the prefix's server keeps them): no Wine
+  # start for them.
+  cmp -s "$reg" "$work/devices.laid" && return 0
+  rm -f "$work/devices.laid"
   # A case on the devices of the one before proves nothing: once more if regedit fails, then
   # the case ends (each runs in a subshell of its own).
   local attempt status
   for attempt in 1 2; do
-    timeout 300 "$WINE" regedit /S "$(winpath "$reg")" >"$work/regedit" 2>&1 && return 0
+    timeout 300 "$WINE" regedit /S "$(winpath "$reg")" >"$work/regedit" 2>&1 && cp "$reg" "$work/devices.laid" && return 0
     status=$?
   done
   echo "could not lay the devices: regedit ended with status $status: $(tail -3 "$work/regedit")"
   exit 1
 }
 
-# script FOLDER NAME: an installer that marks its start and end beside itself and takes
-# two seconds in between, with a driver of its own (the script's text is in the ANSI code
-# page, so it names nothing by a path of ours).
+# script FOLDER NAME: an installer that marks its start and end beside itself.
 script() {
+  printf '@echo off\r\necho start>"%%~dp0%s.started"\r\necho end>"%%~dp0%s.ended"\r\n' "$2" "$2" >"$1/$2.bat"
+}
+# slow_script FOLDER NAME: the same, taking two seconds in between with a driver of its own, for
+# a case that shows what waits for an installer's end (a further Wine start and the two
+# seconds, which most cases need not spend). The script's text is in the ANSI code page, so it
+# names nothing by a path of ours; Wine's interpreter starts no program by a short path, which
+# is how a script deeper than MAX_PATH is run.
+slow_script() {
   cp -n "$build/dialog_driver.exe" "$1/"
   printf '@echo off\r\necho start>"%%~dp0%s.started"\r\n"%%~dp0dialog_driver.exe" sleep 2000\r\necho end>"%%~dp0%s.ended"\r\n' \
     "$2" "$2" >"$1/$2.bat"
-}
-# quick_script FOLDER NAME: the markers alone (Wine's interpreter starts no program by a short
-# path, which is how a script deeper than MAX_PATH is run).
-quick_script() {
-  printf '@echo off\r\necho start>"%%~dp0%s.started"\r\necho end>"%%~dp0%s.ended"\r\n' "$2" "$2" >"$1/$2.bat"
 }
 # A Unix path as Wine names it (what `winepath -w` prints), without a start of Wine: a path
 # through the prefix's drive letters (as `winepath -u` gives) or its drive_c keeps its drive,
@@ -292,7 +297,9 @@ test_case "several kinds in scan order, a lower-case ID; No, Escape, close box a
 
 yes_runs() {
   devices "$G" "$T" 'USB\\VID_A7C2&PID_E1D0&REV_0200'
-  setup_tool installGantryScanner installQuennaCarver
+  setup_tool
+  slow_script "$tool" installGantryScanner
+  slow_script "$tool" installQuennaCarver
   ran=(installGantryScanner installQuennaCarver)
   answer_tool "$(dialog "Gantry Surface Scanner" "|marker=absent")
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" \
@@ -372,7 +379,6 @@ exe_in() {
   tool=$1
   devices "$G"
   setup_tool installGantryScanner
-  [ "$tool" = "$deep" ] && quick_script "$tool" installGantryScanner
   script "$elsewhere" installGantryScanner
   script "$windows" installGantryScanner
   ran=(installGantryScanner) not_ran=("$elsewhere/installGantryScanner" "$windows/installGantryScanner")
@@ -453,7 +459,9 @@ profile_path() {
   devices "$G"
   setup_tool
   local apps
-  apps=$("$WINE" winepath -u "$("$WINE" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)/Microsoft/WindowsApps
+  apps=$("$WINE" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  [[ $apps == [Cc]:\\* ]] || { echo "LOCALAPPDATA is $apps, not on C:"; return 1; }
+  apps=$WINEPREFIX/drive_c/$(tr '\\' / <<<"${apps:3}")/Microsoft/WindowsApps
   mkdir -p "$apps"
   script "$apps" installGantryScanner
   not_ran=("$apps/installGantryScanner")
@@ -687,12 +695,11 @@ for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; 
   test_case "${answer% *} answers ${answer#* }" modal_result ${answer% *} ${answer#* }
 done
 
-# The dialog follows the display's DPI: at 192 it is about twice its size at 96.
+# The dialog follows the display's DPI: at 192 it is about twice its size at 96. Each process
+# reads the setting when it starts, so the running server and desktop may stay.
 logpixels() {
   "$WINE" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
     /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  "$WINESERVER" -k >/dev/null 2>&1
-  "$WINESERVER" -w
 }
 measure() {
   logpixels "$1"
