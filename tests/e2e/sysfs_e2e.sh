@@ -56,6 +56,23 @@ device() {
   ln -s "../../../devices/${path#/sys/devices/}" "$list/$name"
   [[ $name == usb* ]] || ln -s "../../../devices/${path#/sys/devices/}/$name:1.0" "$list/$name:1.0"
 }
+# many_devices BUS COUNT VENDOR: devices BUS-1 to BUS-COUNT of VENDOR, product their number,
+# revision 0100, as `device` lays them; three processes in all (a few each took 12 s at 500).
+many_devices() {
+  local bus=$1 i path dirs=() links=()
+  for ((i = 1; i <= $2; i++)); do dirs+=("$pci/usb$bus/$bus-$i/$bus-$i:1.0"); done
+  mkdir -p "${dirs[@]}"
+  for ((i = 1; i <= $2; i++)); do
+    path=$pci/usb$bus/$bus-$i
+    printf '%s\n' "$3" >"$path/idVendor"
+    printf '%04x\n' "$i" >"$path/idProduct"
+    printf '0100\n' >"$path/bcdDevice"
+    printf '%s\n' "$bus" >"$path/busnum"
+    printf 'ff\n' >"$path/$bus-$i:1.0/bInterfaceClass"
+    links+=("../../../devices/${path#/sys/devices/}" "../../../devices/${path#/sys/devices/}/$bus-$i:1.0")
+  done
+  (cd "$list" && ln -s "${links[@]}" .)
+}
 
 # descriptor VVVVPPPPRRRR: a device descriptor, little-endian, then a configuration.
 descriptor() {
@@ -167,7 +184,7 @@ hostile_devices() {
   ln -s ../../../devices/nowhere "$list/3-dangling"
   echo a7c2 >"$list/3-plain"
   mkdir "$list/3-empty"
-  for i in $(seq 1 500); do device "4-$i" 1234 "$(printf '%04x' "$i")" 0100; done
+  many_devices 4 500 1234
   expect_run "$(answers 'n\n')" "" "$(prompt "Gantry Surface Scanner")"
 }
 test_case "hostile attributes and entries, 500 devices of no kind: only the good one is asked about" hostile_devices
