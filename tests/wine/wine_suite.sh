@@ -31,11 +31,11 @@ esac
 # machine's bare environment does not set.
 use_bits() {
   if [ "$1" = 32 ]; then
-    build=$build32 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
+    build=$build32 WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32 WINEARCH=win32
   else
-    build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+    build=$build64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 WINEARCH=win64
   fi
-  export WINELOADER=$WINE WINESERVER WINEDEBUG=-all LC_ALL=C.UTF-8
+  export WINELOADER=$WINE WINESERVER WINEARCH WINEDEBUG=-all LC_ALL=C.UTF-8
 }
 # boot_prefix: a fresh prefix in $WINEPREFIX. On a loaded machine wineboot can give up waiting
 # for its own services: once more, afresh.
