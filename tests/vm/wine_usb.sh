@@ -90,14 +90,14 @@ run() {
   echo "$1 run: the exe and the dialog driver"
   heartbeat "$1 run" &
   local beat=$!
-  (cd "$share/tool" && timeout 600 "$wine" usboffer.exe >"$share/$1.out" 2>"$share/$1.err"; echo $? >"$share/$1.rc") &
+  rm -f "$share/$1.ended"
+  (cd "$share/tool" && timeout 600 "$wine" usboffer.exe >"$share/$1.out" 2>"$share/$1.err"; echo $? >"$share/$1.rc"
+    : >"$share/$1.ended") &
   tool=$!
-  : >"$share/$1.dialogs"
-  for _ in 1 2 3 4; do
-    (cd "$share/tool" && timeout 300 "$wine" dialog_driver.exe choose "Gantry Surface Scanner" "Camera/Load Analyzer" \
-      "Standard Bulk-USB Driver" 2>/dev/null | tr -d '\r' >>"$share/$1.dialogs") || break
-  done
-  (cd "$share/tool" && timeout 300 "$wine" dialog_driver.exe none 5000 2>/dev/null | tr -d '\r' >>"$share/$1.dialogs")
+  # One driver for the run (each Wine start is seconds here): it answers every dialog until the
+  # tool has ended.
+  (cd "$share/tool" && timeout 900 "$wine" dialog_driver.exe choose "Z:$(tr / '\\' <<<"$share/$1.ended")" \
+    "Gantry Surface Scanner" "Camera/Load Analyzer" "Standard Bulk-USB Driver" 2>/dev/null | tr -d '\r' >"$share/$1.dialogs")
   wait "$tool"
   kill "$beat" 2>/dev/null
   ls "$share/tool" | sed -n 's/\.ran$//p' >"$share/$1.ran"

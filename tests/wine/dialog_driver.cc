@@ -5,8 +5,10 @@
 //                                         and wait until it is gone; with MARKER,
 //                                         also print whether that file existed
 //                                         when the dialog appeared
-//   dialog_driver choose NAME...          wait for the dialog, print what it shows, and
-//                                         answer Yes when its text names one of NAMEs, else No
+//   dialog_driver choose UNTIL NAME...    until the file UNTIL exists (the caller makes it
+//                                         once the tool has ended), print what each dialog
+//                                         shows and answer Yes when its text names one of
+//                                         NAMEs, else No; then print "no dialog"
 //   dialog_driver measure                 wait for the dialog, print the sizes of it and of
 //                                         its Yes button in pixels, and answer it with Enter
 //   dialog_driver none MILLISECONDS       print whether any dialog appeared meanwhile
@@ -184,19 +186,33 @@ int AnswerAll(const char* until, int count, char** actions) {
   return appeared ? 1 : 0;
 }
 
-int Choose(int count, char** names) {
-  HWND dialog = WaitForConfirm(kWaitMs);
-  if (!dialog) {
-    std::printf("no dialog\n");
-    return 1;
+// Answers every dialog of a run, however many its devices bring and in whatever order, with
+// one start of this driver.
+int Choose(const char* until, int count, char** names) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const bool ended = GetFileAttributesA(until) != INVALID_FILE_ATTRIBUTES;
+    if (HWND dialog = VisibleConfirm()) {
+      Seen seen;
+      EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
+      const char* action = "no";
+      for (int i = 0; i < count; ++i) {
+        if (seen.text.find(names[i]) != std::string::npos) action = "yes";
+      }
+      if (Answer(action, nullptr) != 0) return 1;
+      continue;
+    }
+    // The tool had ended before this look, so no dialog of its own can come after it.
+    if (ended) {
+      std::printf("no dialog\n");
+      return 0;
+    }
+    if (GetTickCount() - start > kWaitMs * 5) {
+      std::printf("the tool did not end\n");
+      return 1;
+    }
+    Sleep(20);
   }
-  Seen seen;
-  EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
-  const char* action = "no";
-  for (int i = 0; i < count; ++i) {
-    if (seen.text.find(names[i]) != std::string::npos) action = "yes";
-  }
-  return Answer(action, nullptr);
 }
 
 int Measure() {
@@ -422,14 +438,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
-  if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc - 2, argv + 2);
+  if (argc >= 3 && std::strcmp(argv[1], "choose") == 0) return Choose(argv[2], argc - 3, argv + 3);
   if (argc == 3 && std::strcmp(argv[1], "none") == 0) return AnswerAll(argv[2], 0, nullptr);
   if (argc == 3 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose NAME... | measure | none MS | sleep MS | ctrlc | "
+               "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose UNTIL NAME... | measure | none MS | sleep MS | ctrlc | "
                "hidden COMMAND... | console EXE TEXT |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
