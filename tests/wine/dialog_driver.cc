@@ -180,8 +180,8 @@ int AnswerAll(const char* until, int count, char** actions) {
     if (Answer(action.c_str(), colon == std::string::npos ? nullptr : marker.c_str()) != 0) return 1;
   }
   const bool waitForFile = until[0] < '0' || until[0] > '9';
-  const bool appeared = waitForFile ? DialogBefore(until, kWaitMs * 5)
-                                    : WaitForConfirm(static_cast<DWORD>(std::atoi(until))) != nullptr;
+  const bool appeared =
+      waitForFile ? DialogBefore(until, kWaitMs * 5) : WaitForConfirm(static_cast<DWORD>(std::atoi(until))) != nullptr;
   std::printf(appeared ? "unexpected dialog\n" : "no dialog\n");
   return appeared ? 1 : 0;
 }
@@ -445,7 +445,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose UNTIL NAME... | measure | none MS | sleep MS | ctrlc | "
+               "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose UNTIL NAME... "
+               "| measure | none MS | sleep MS | ctrlc | "
                "hidden COMMAND... | console EXE TEXT |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
