@@ -189,30 +189,19 @@ int AnswerAll(const char* until, int count, char** actions) {
 // Answers every dialog of a run, however many its devices bring and in whatever order, with
 // one start of this driver.
 int Choose(const char* until, int count, char** names) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    const bool ended = GetFileAttributesA(until) != INVALID_FILE_ATTRIBUTES;
-    if (HWND dialog = VisibleConfirm()) {
-      Seen seen;
-      EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
-      const char* action = "no";
-      for (int i = 0; i < count; ++i) {
-        if (seen.text.find(names[i]) != std::string::npos) action = "yes";
-      }
-      if (Answer(action, nullptr) != 0) return 1;
-      continue;
+  while (DialogBefore(until, kWaitMs * 5)) {
+    HWND dialog = VisibleConfirm();
+    if (!dialog) return 1;  // the tool did not end
+    Seen seen;
+    EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
+    const char* action = "no";
+    for (int i = 0; i < count; ++i) {
+      if (seen.text.find(names[i]) != std::string::npos) action = "yes";
     }
-    // The tool had ended before this look, so no dialog of its own can come after it.
-    if (ended) {
-      std::printf("no dialog\n");
-      return 0;
-    }
-    if (GetTickCount() - start > kWaitMs * 5) {
-      std::printf("the tool did not end\n");
-      return 1;
-    }
-    Sleep(20);
+    if (Answer(action, nullptr) != 0) return 1;
   }
+  std::printf("no dialog\n");
+  return 0;
 }
 
 int Measure() {
