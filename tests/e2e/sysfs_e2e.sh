@@ -44,31 +44,32 @@ device() {
       prefix=$prefix$part.
     done
   fi
-  mkdir -p "$path"
-  printf '%s\n' "$2" >"$path/idVendor"
-  printf '%s\n' "$3" >"$path/idProduct"
-  [ -n "${4-}" ] && printf '%s\n' "$4" >"$path/bcdDevice"
-  [ -n "${5-}" ] && descriptor "$5" >"$path/descriptors"
-  printf '%s\n' "$bus" >"$path/busnum"
   # Interfaces sit beside the devices in the list but are not devices.
   mkdir -p "$path/$name:1.0"
-  printf 'ff\n' >"$path/$name:1.0/bInterfaceClass"
+  attributes "$path" "$name" "$bus" "$2" "$3" "${4-}"
+  [ -n "${5-}" ] && descriptor "$5" >"$path/descriptors"
   ln -s "../../../devices/${path#/sys/devices/}" "$list/$name"
   [[ $name == usb* ]] || ln -s "../../../devices/${path#/sys/devices/}/$name:1.0" "$list/$name:1.0"
+}
+# attributes PATH NAME BUS VID PID [REV]: the identity files of device NAME's folder PATH and
+# of its interface folder, both made already (shell built-ins only).
+attributes() {
+  printf '%s\n' "$4" >"$1/idVendor"
+  printf '%s\n' "$5" >"$1/idProduct"
+  [ -z "${6-}" ] || printf '%s\n' "$6" >"$1/bcdDevice"
+  printf '%s\n' "$3" >"$1/busnum"
+  printf 'ff\n' >"$1/$2:1.0/bInterfaceClass"
 }
 # many_devices BUS COUNT VENDOR: devices BUS-1 to BUS-COUNT of VENDOR, product their number,
 # revision 0100, as `device` lays them; three processes in all (a few each took 12 s at 500).
 many_devices() {
-  local bus=$1 i path dirs=() links=()
+  local bus=$1 i path product dirs=() links=()
   for ((i = 1; i <= $2; i++)); do dirs+=("$pci/usb$bus/$bus-$i/$bus-$i:1.0"); done
   mkdir -p "${dirs[@]}"
   for ((i = 1; i <= $2; i++)); do
     path=$pci/usb$bus/$bus-$i
-    printf '%s\n' "$3" >"$path/idVendor"
-    printf '%04x\n' "$i" >"$path/idProduct"
-    printf '0100\n' >"$path/bcdDevice"
-    printf '%s\n' "$bus" >"$path/busnum"
-    printf 'ff\n' >"$path/$bus-$i:1.0/bInterfaceClass"
+    printf -v product '%04x' "$i"
+    attributes "$path" "$bus-$i" "$bus" "$3" "$product" 0100
     links+=("../../../devices/${path#/sys/devices/}" "../../../devices/${path#/sys/devices/}/$bus-$i:1.0")
   done
   (cd "$list" && ln -s "${links[@]}" .)
