@@ -2,7 +2,9 @@
 #include "platform/sysfs_usb.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +186,31 @@ TEST_F(SysfsTree, IdentityComesFromTheDeviceDescriptorAlone) {
     expected.push_back(c.expected);
   }
   EXPECT_EQ(Read(), expected);
+}
+
+// The kernel makes `descriptors` readable by all, but a hardened system may not: a user then
+// still sees the device by its attributes.
+TEST_F(SysfsTree, ADescriptorsFileTheUserMayNotReadGivesWayToTheAttributes) {
+  Device("1-1", "a7c2\n", "e1d0\n", "0100\n");
+  Write("1-1/descriptors", Descriptor(0x1111, 0x2222, 0x0100));
+  ASSERT_EQ(chmod((list_ + "/1-1/descriptors").c_str(), 0), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  // Root reads every file: the read is made as nobody.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+      _exit(2);
+    }
+    DeviceSet* set = OpenUsbDeviceSetAt(list_.c_str());
+    char buffer[100] = {};
+    const bool read = set != nullptr && EnumDevice(set, 0) && ReadHardwareIdProperty(set, buffer, sizeof buffer);
+    _exit(read && std::string(buffer) == "USB\\VID_A7C2&PID_E1D0&REV_0100" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(ParseDeviceDescriptor, FieldsAreLittleEndianHex) {

@@ -143,7 +143,8 @@ bool ReadUsbIdentity(const std::string& listFolder, const std::string& name, Usb
   std::memcpy(end, kDescriptors, sizeof kDescriptors);
   unsigned char head[kDeviceDescriptorSize];
   const ssize_t n = ReadHead(AT_FDCWD, path, head, sizeof head);
-  if (n == -1 && errno == ENOENT) {
+  // Where it is missing, or this user may not read it, the attributes still tell.
+  if (n == -1 && (errno == ENOENT || errno == EACCES || errno == EPERM)) {
     *end = '\0';
     return ReadIdentityAttributes(path, identity);
   }
