@@ -56,22 +56,36 @@ TEST(PlanRun, HowAFileRunsFollowsItsHeadAndItsExecuteBit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Show(PlanRun(path, "installGantryScanner.bat", c.head, c.executable, false)), c.expected);
+    EXPECT_EQ(Show(PlanRun(path, "installGantryScanner.bat", {c.head, 0, c.executable, false})), c.expected);
   }
 }
 
-TEST(PlanRun, NothingRunsFromANoexecFileSystemWhateverItsMode) {
-  for (const bool executable : {true, false}) {
-    SCOPED_TRACE(executable ? "executable" : "not executable");
-    const RunPlan plan = PlanRun(kPath, "x", "#!/bin/sh\necho\n", executable, true);
+TEST(PlanRun, AFileFromANoexecFileSystemOrThatCannotBeReadIsRefusedWithItsReason) {
+  const struct {
+    const char* name;
+    int readError;
+    bool executable;
+    bool noexec;
+    std::string reason;
+  } cases[] = {
+      {"noexec, executable", 0, true, true, kPath + " is on a file system mounted noexec"},
+      {"noexec, not executable", 0, false, true, kPath + " is on a file system mounted noexec"},
+      // Handed to its interpreter anyway, it would fail there with the interpreter's message.
+      {"unreadable, executable", EACCES, true, false, kPath + " cannot be read"},
+      {"unreadable, not executable", EACCES, false, false, kPath + " cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = c.readError == 0 ? "#!/bin/sh\necho\n" : "";
+    const RunPlan plan = PlanRun(kPath, "x", {head, c.readError, c.executable, c.noexec});
     EXPECT_EQ(Show(plan), "refused 13");
-    EXPECT_EQ(DescribeStartFailure(plan, EACCES), kPath + " is on a file system mounted noexec");
+    EXPECT_EQ(DescribeStartFailure(plan, EACCES), c.reason);
   }
 }
 
 TEST(PlanRun, AFailedStartNamesWhatIsMissing) {
-  const RunPlan interpreted = PlanRun(kPath, "x", "#!/usr/bin/no-such-shell\n", false, false);
-  const RunPlan plain = PlanRun(kPath, "x", "\177ELF\2\1\1", true, false);
+  const RunPlan interpreted = PlanRun(kPath, "x", {"#!/usr/bin/no-such-shell\n", 0, false, false});
+  const RunPlan plain = PlanRun(kPath, "x", {"\177ELF\2\1\1", 0, true, false});
   const std::string interpreterLine = "interpreter \"/usr/bin/no-such-shell\" named on the first line of " + kPath;
   const struct {
     const char* name;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -51,32 +52,42 @@ std::string OwnFolder(const std::string& name) {
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-bool IsRegularFile(const std::string& path) {
+// A regular file at `path`, or a link to one; else the reason, an errno (EACCES: a folder on
+// the way may not be searched).
+int RegularFileError(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (stat(path.c_str(), &info) != 0) return errno;
+  return S_ISREG(info.st_mode) ? 0 : ENOENT;
 }
 
 }  // namespace
 
 // Never the working folder: as root, a script planted there must not run in an installer's
 // place.
-std::string FindCommand(const std::string& name) {
+FoundCommand FindCommand(const std::string& name) {
+  FoundCommand found;
+  std::string denied;  // the folders that could not be searched, for the line
+  auto look = [&](const std::string& folder, const char* what) {
+    const int error = RegularFileError(Join(folder, name));
+    if (error == 0) found.path = Join(folder, name);
+    if (error == EACCES) denied += (denied.empty() ? "" : ", ") + folder + what;
+    return error == 0;
+  };
   const std::string own = OwnFolder(name);
-  if (!own.empty() && IsRegularFile(Join(own, name))) return Join(own, name);
+  if (!own.empty() && look(own, " (the tool's folder)")) return found;
   const char* path = std::getenv("PATH");
   for (const char* p = path ? path : ""; *p != '\0';) {
     const char* end = p;
     while (*end != '\0' && *end != ':') ++end;
     const std::string folder(p, end);
-    if (!folder.empty() && folder[0] == '/' && IsRegularFile(Join(folder, name))) return Join(folder, name);
+    if (!folder.empty() && folder[0] == '/' && look(folder, " (on PATH)")) return found;
     p = *end == ':' ? end + 1 : end;
   }
-  return std::string();
-}
-
-std::string DescribeSearch(const std::string& name) {
-  const std::string own = OwnFolder(name);
-  return "not in " +
-         (own.empty() ? std::string("the tool's folder (which could not be found)") : own + " (the tool's folder)") +
-         " or a folder of PATH; the working folder is never searched";
+  // A user who cannot search the folder that holds it must not be sent looking for a missing file.
+  found.error = denied.empty() ? ENOENT : EACCES;
+  found.notFound =
+      (denied.empty() ? std::string() : denied + " could not be searched; ") + "not in " +
+      (own.empty() ? std::string("the tool's folder (which could not be found)") : own + " (the tool's folder)") +
+      " or a folder of PATH; the working folder is never searched";
+  return found;
 }

@@ -4,10 +4,15 @@
 
 #include <string>
 
-// The script's path: the tool's own folder (links followed), then the absolute folders of
-// PATH; never the working folder. Empty when it is in none of them.
-std::string FindCommand(const std::string& name);
+// Where the search ended: the script's path, or why it was not found, for the error line.
+struct FoundCommand {
+  std::string path;  // empty when it was found nowhere
+  // Not found: ENOENT, or, as execvp says, EACCES when a folder that might hold it could not
+  // be searched; `notFound` then says where the search looked.
+  int error = 0;
+  std::string notFound;
+};
 
-// Where FindCommand looked, for the line of a script it did not find: a user would otherwise
-// search the working folder.
-std::string DescribeSearch(const std::string& name);
+// The tool's own folder (links followed), then the absolute folders of PATH; never the
+// working folder.
+FoundCommand FindCommand(const std::string& name);

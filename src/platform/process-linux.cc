@@ -54,21 +54,30 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
   return result;
 }
 
-// The first bytes of a file, as many as the kernel looks at to decide how to run it.
-std::string ReadFileHead(const std::string& path) {
+bool OnNoexecFileSystem(const std::string& path) {
+  struct statvfs info;
+  return statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+}
+
+// What the tool learns of the file at `path`: its first bytes, as many as the kernel looks at
+// to decide how to run it, and its execute and noexec facts.
+FileFacts LearnFile(const std::string& path) {
+  FileFacts file;
+  file.executable = access(path.c_str(), X_OK) == 0;
+  file.noexec = OnNoexecFileSystem(path);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::string();
+  if (fd < 0) {
+    file.readError = errno;
+    return file;
+  }
   char head[kFileHeadSize];
   ssize_t n;
   do n = read(fd, head, sizeof head);
   while (n < 0 && errno == EINTR);
+  if (n < 0) file.readError = errno;
   close(fd);
-  return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool OnNoexecFileSystem(const std::string& path) {
-  struct statvfs info;
-  return statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+  if (n > 0) file.head.assign(head, static_cast<std::size_t>(n));
+  return file;
 }
 
 bool RestoreSignals(const Process& process) {
@@ -79,14 +88,14 @@ bool RestoreSignals(const Process& process) {
 
 Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
-  const std::string path = FindCommand(commandLine);
-  if (path.empty()) {
-    *error = ENOENT;
-    *detail = DescribeSearch(commandLine);
+  const FoundCommand found = FindCommand(commandLine);
+  if (found.path.empty()) {
+    *error = found.error;
+    *detail = found.notFound;
     return nullptr;
   }
-  const RunPlan plan =
-      PlanRun(path, commandLine, ReadFileHead(path), access(path.c_str(), X_OK) == 0, OnNoexecFileSystem(path));
+  const std::string& path = found.path;
+  const RunPlan plan = PlanRun(path, commandLine, LearnFile(path));
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};

@@ -76,16 +76,24 @@ std::string QuoteVisibly(const std::string& text) {
 
 // A script without execute permission runs as it would with it: by the interpreter its "#!"
 // line names, else as a shell script. A binary the kernel refuses does not run.
-RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable,
-                bool noexec) {
+RunPlan PlanRun(const std::string& path, const std::string& name, const FileFacts& file) {
   RunPlan plan;
   plan.path = path;
   // The kernel refuses to run a file from there, and so does the tool, by whatever route.
-  if (noexec) {
+  if (file.noexec) {
     plan.refused = EACCES;
     plan.noexec = true;
     return plan;
   }
+  // A script that cannot be read cannot run: handed on, its interpreter would fail with a
+  // message of its own and no line of the tool's.
+  if (file.readError != 0) {
+    plan.refused = file.readError;
+    plan.unreadable = true;
+    return plan;
+  }
+  const std::string& head = file.head;
+  const bool executable = file.executable;
   std::string interpreter, argument;
   const bool shebang = ParseInterpreterLine(head, &interpreter, &argument);
   const bool text = LooksLikeText(head);
@@ -113,6 +121,7 @@ RunPlan PlanRun(const std::string& path, const std::string& name, const std::str
 // The script is there: a bare "No such file" would send the user looking for it in vain.
 std::string DescribeStartFailure(const RunPlan& plan, int error) {
   if (plan.noexec && error == EACCES) return plan.path + " is on a file system mounted noexec";
+  if (plan.unreadable) return plan.path + " cannot be read";
   if (!plan.interpreter.empty() && (error == ENOENT || error == EACCES)) {
     return "interpreter " + QuoteVisibly(plan.interpreter) + " named on the first line of " + plan.path;
   }

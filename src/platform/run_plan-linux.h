@@ -23,14 +23,20 @@ struct RunPlan {
   // failed for want of it.
   std::string interpreter;
   std::string path;
-  bool noexec = false;  // refused for the file system it is on
+  bool noexec = false;      // refused for the file system it is on
+  bool unreadable = false;  // refused: no interpreter can read the script
 };
 
-// `path` is where the script was found, `name` the bare name it was asked for by, `head` the
-// file's first bytes (at most kFileHeadSize), `executable` whether the caller may execute it,
-// `noexec` whether it lies on a file system mounted noexec.
-RunPlan PlanRun(const std::string& path, const std::string& name, const std::string& head, bool executable,
-                bool noexec);
+// What the tool learns of the file before it decides.
+struct FileFacts {
+  std::string head;         // its first bytes, at most kFileHeadSize
+  int readError = 0;        // why they could not be read, an errno; 0 when they were
+  bool executable = false;  // the caller may execute it
+  bool noexec = false;      // it lies on a file system mounted noexec
+};
+
+// `path` is where the script was found, `name` the bare name it was asked for by.
+RunPlan PlanRun(const std::string& path, const std::string& name, const FileFacts& file);
 
 // The detail for the error line when starting by `plan` failed with `error`; empty when the
 // system's own text says it all.
