@@ -119,10 +119,10 @@ void CloseDeviceSet(DeviceSet* set) {
 
 int32_t LastDeviceError() { return fake::last_error; }
 
-int ConfirmYesNo(const char* prompt, std::string* notShown) {
+int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   events.push_back(std::string("confirm ") + prompt);
-  if (!script.not_shown.empty()) {
-    *notShown = script.not_shown;
+  if (!script.no_answer.notShown.empty() || !script.no_answer.notRead.empty()) {
+    *noAnswer = script.no_answer;
     return kModalCancel;
   }
   if (script.answers.empty()) {

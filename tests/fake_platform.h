@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/confirm.h"
+
 namespace fake {
 
 // The fake stands in for the Setup API, so it fails with Windows' codes.
@@ -26,7 +28,7 @@ struct Script {
   int32_t open_error = 0;  // nonzero: the device set cannot be opened
   std::vector<Device> devices;
   std::deque<int> answers;                  // modal results, one per question
-  std::string not_shown;                    // nonempty: no question can be shown, for this reason
+  NoAnswer no_answer;                       // nonempty: nobody can answer a question, for this reason
   std::map<std::string, int> start_errors;  // command -> error code
 };
 

@@ -182,17 +182,30 @@ TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
                     "wait installLoadViewer.bat"}));
 }
 
-TEST_F(OfferTest, AQuestionNobodyCanSeeInstallsNothingAndSaysSoOncePerKind) {
-  fake::script.not_shown = "no desktop is visible to this process";
-  CaptureFd out(1), err(2);
-  OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
-  OfferInstallers("USB\\VID_6B1F&PID_5D20");
-  EXPECT_EQ(out.Take(), "");
-  EXPECT_EQ(err.Take(),
-            "Could not show the question about Basic Contour Reader Board: no desktop is visible to this process\n"
-            "Could not show the question about Camera/Load Analyzer: no desktop is visible to this process\n");
-  EXPECT_EQ(Asked(), (Events{"confirm Do you to install (Basic Contour Reader Board)?",
-                             "confirm Do you to install (Camera/Load Analyzer)?"}));
+TEST_F(OfferTest, AQuestionNobodyCanAnswerInstallsNothingAndSaysWhyOncePerKind) {
+  const struct {
+    const char* name;
+    NoAnswer noAnswer;
+    const char* line;  // before the kind's name
+  } cases[] = {
+      {"not shown", {"no desktop is visible to this process", ""}, "Could not show the question about "},
+      {"shown, but the input has ended", {"", "standard input has ended"}, "Could not ask about "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset();
+    fake::script.no_answer = c.noAnswer;
+    const std::string why = c.noAnswer.notShown + c.noAnswer.notRead;
+    CaptureFd out(1), err(2);
+    OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
+    OfferInstallers("USB\\VID_6B1F&PID_5D20");
+    EXPECT_EQ(out.Take(), "");
+    EXPECT_EQ(err.Take(), std::string(c.line) + "Basic Contour Reader Board: " + why + "\n" + c.line +
+                              "Camera/Load Analyzer: " + why + "\n");
+    EXPECT_EQ(Asked(), (Events{"confirm Do you to install (Basic Contour Reader Board)?",
+                               "confirm Do you to install (Camera/Load Analyzer)?"}));
+    EXPECT_EQ(fake::Events({"start"}), Events{});
+  }
 }
 
 TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
@@ -200,20 +213,21 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
     const char* name;
     int answer;
     int startError;
-    std::string notShown;
+    NoAnswer noAnswer;
     const char* noted;
   } cases[] = {
-      {"Yes, the installer ran", kModalYes, 0, "", "ran"},
-      {"Yes, the installer could not start", kModalYes, 2, "", "not started"},
-      {"No", kModalNo, 0, "", "declined"},
-      {"closed", kModalCancel, 0, "", "declined"},
-      {"no question could be shown", kModalCancel, 0, "no desktop is visible to this process", "not asked"},
+      {"Yes, the installer ran", kModalYes, 0, {}, "ran"},
+      {"Yes, the installer could not start", kModalYes, 2, {}, "not started"},
+      {"No", kModalNo, 0, {}, "declined"},
+      {"closed", kModalCancel, 0, {}, "declined"},
+      {"no question could be shown", kModalCancel, 0, {"no desktop is visible to this process", ""}, "not asked"},
+      {"no answer could be read", kModalCancel, 0, {"", "standard input has ended"}, "not asked"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake::Reset();
-    if (c.notShown.empty()) fake::script.answers = {c.answer};
-    fake::script.not_shown = c.notShown;
+    if (c.noAnswer.notShown.empty() && c.noAnswer.notRead.empty()) fake::script.answers = {c.answer};
+    fake::script.no_answer = c.noAnswer;
     if (c.startError != 0) fake::script.start_errors["installKX4Reader.bat"] = c.startError;
     CaptureFd err(2);
     OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100");

@@ -75,6 +75,10 @@ TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
       // Left in the background, the tool would have the question declined unread.
       {"the foreground taken", std::string("exec '") + TTY_TAMPER + "' foreground\n", "tampered: foreground"},
       {"the input non-blocking", std::string("exec '") + TTY_TAMPER + "' nonblock\n", "tampered: nonblock"},
+      // A child, not the installer, moved it to a group of its own and ended: nobody holds it,
+      // and with no shell to bring the tool back (fg), the next question would never come.
+      {"the foreground left to a group that has ended",
+       std::string("'") + TTY_TAMPER + "' foreground\necho group gone\n", "group gone"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,13 +19,17 @@ void OfferInstallers(const char* hardwareId) {
     }
     // The system's own wording, kept word for word: users and scripts know it.
     const std::string prompt = std::string("Do you to install (") + SupportedDeviceNames[i] + ")?";
-    std::string notShown;
-    const int answer = ConfirmYesNo(prompt.c_str(), &notShown);
-    if (!notShown.empty()) {
-      // Nothing is installed then; a log must show why.
-      WriteErrorLine(std::string("Could not show the question about ") + SupportedDeviceNames[i] + ": " + notShown);
+    NoAnswer noAnswer;
+    const int answer = ConfirmYesNo(prompt.c_str(), &noAnswer);
+    // Nothing is installed then; a log must show why.
+    if (!noAnswer.notShown.empty()) {
+      WriteErrorLine(std::string("Could not show the question about ") + SupportedDeviceNames[i] + ": " +
+                     noAnswer.notShown);
     }
-    Outcome outcome = notShown.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
+    if (!noAnswer.notRead.empty()) {
+      WriteErrorLine(std::string("Could not ask about ") + SupportedDeviceNames[i] + ": " + noAnswer.notRead);
+    }
+    Outcome outcome = noAnswer.notShown.empty() && noAnswer.notRead.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
     if (answer == kModalYes) {
       outcome = RunAndWait(InstallerCommands[i]) ? Outcome::kInstallerRan : Outcome::kNotStarted;
     }

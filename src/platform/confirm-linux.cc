@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/confirm.h"
+#include "platform/error_text.h"
 #include "platform/terminal_prompt.h"
 #include "platform/terminal_state-posix.h"
 
@@ -56,36 +57,6 @@ int TerminalCopy() {
   return tty;
 }
 
-// Whose the terminal is. By the groups' numbers where they can be seen; where they cannot
-// (0 in a PID namespace: the groups live outside it) by a read that cannot wait and cannot stop
-// the tool: with SIGTTIN held, a read from the background fails at once (EIO), while the
-// foreground's finds nothing yet (EAGAIN) or the first byte of an answer typed ahead, which
-// is kept for the question.
-enum class Holder { kTool, kAnother, kUnknown };
-
-Holder TerminalHolder(TerminalInput& input) {
-  const pid_t own = getpgrp();
-  const pid_t foreground = tcgetpgrp(input.fd);
-  if (foreground < 0) return Holder::kUnknown;
-  if (own > 0 && foreground > 0) return foreground == own ? Holder::kTool : Holder::kAnother;
-  const int fd = open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Holder::kUnknown;
-  sigset_t hold, old;
-  sigemptyset(&hold);
-  sigaddset(&hold, SIGTTIN);
-  Holder holder = Holder::kUnknown;
-  if (sigprocmask(SIG_BLOCK, &hold, &old) == 0) {
-    char c;
-    const ssize_t n = read(fd, &c, 1);
-    if (n == 1) input.pending = static_cast<unsigned char>(c);
-    if (n == 1 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) holder = Holder::kTool;
-    if (n < 0 && errno == EIO) holder = Holder::kAnother;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-  }
-  close(fd);
-  return holder;
-}
-
 volatile sig_atomic_t g_continued = 0;
 void NoteContinue(int) { g_continued = 1; }
 
@@ -93,34 +64,27 @@ void NoteContinue(int) { g_continued = 1; }
 // continued, false where it cannot be stopped (SIGTTIN ignored or held, an orphaned group,
 // the first process of a PID namespace).
 bool StopForTerminal() {
-  struct sigaction action, note = {}, before;
+  struct sigaction action;
   sigset_t mask;
   if (sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
   if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, SIGTTIN)) return false;
-  note.sa_handler = NoteContinue;
-  sigemptyset(&note.sa_mask);
-  note.sa_flags = SA_RESTART;
-  if (sigaction(SIGCONT, &note, &before) != 0) return false;
+  const SignalHandled note(SIGCONT, NoteContinue, true);
+  if (!note.active()) return false;
   g_continued = 0;
   kill(0, SIGTTIN);
-  sigaction(SIGCONT, &before, nullptr);
   return g_continued != 0;
 }
 
 // Writes `text` where the user looks: the terminal's copy, else standard error. SIGTTOU is held
 // meanwhile, so that a terminal set to stop background output does not stop the tool here.
 void Tell(int copy, const std::string& text) {
-  sigset_t hold, old;
-  sigemptyset(&hold);
-  sigaddset(&hold, SIGTTOU);
-  const bool held = sigprocmask(SIG_BLOCK, &hold, &old) == 0;
+  const SignalsHeld hold({SIGTTOU});
   const int fd = copy >= 0 ? copy : STDERR_FILENO;
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n <= 0 && errno != EINTR) break;
     if (n > 0) done += static_cast<std::size_t>(n);
   }
-  if (held) sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // A job in the background waits for the terminal before it asks, so that the question comes
@@ -129,7 +93,7 @@ void Tell(int copy, const std::string& text) {
 std::string WaitForTerminal(TerminalInput& input, int copy) {
   bool told = false;
   for (;;) {
-    if (TerminalHolder(input) != Holder::kAnother) return std::string();  // the tool's, or cannot tell
+    if (TerminalHolder(input.fd) != Holder::kAnother) return std::string();  // the tool's, or cannot tell
     if (!told) {
       Tell(copy, "usboffer waits in the background for the terminal: bring it back with fg\n");
       told = true;
@@ -137,7 +101,7 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
     if (StopForTerminal()) {
       // Continued: by fg, whose shell may hand the terminal over just after the SIGCONT (zsh
       // does), or by bg, after which the tool stops again.
-      for (int tries = 0; tries < 20 && TerminalHolder(input) == Holder::kAnother; ++tries) usleep(10000);
+      for (int tries = 0; tries < 20 && TerminalHolder(input.fd) == Holder::kAnother; ++tries) usleep(10000);
       continue;
     }
     if (getpid() != 1) {
@@ -150,23 +114,49 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
   }
 }
 
+// Why no answer can be read from an input that has ended, for the tool's line.
+std::string WhyEnded(const TerminalInput& input) {
+  if (input.error == 0) return "standard input has ended";
+  return "standard input cannot be read, error " + std::to_string(input.error) + " (" + ErrorText(input.error) + ")";
+}
+
 }  // namespace
 
 // Standard output is kept for the error line, so the question goes to stderr, and to the
 // terminal the answer comes from when stderr goes elsewhere: nobody answers unseen. A
 // terminal question is always asked: one nobody reads still takes its answer from the input.
-int ConfirmYesNo(const char* prompt, std::string* notShown) {
+int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   static TerminalInput input = {STDIN_FILENO, false};
   static const int copy = TerminalCopy();
-  if (!input.ended && isatty(input.fd)) {
+  if (input.ended || !isatty(input.fd)) {
+    // From a pipe or a file every line counts, as it was written before the question.
+    const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
+    if (input.ended && !isatty(input.fd) && noAnswer != nullptr) noAnswer->notRead = WhyEnded(input);
+    return answer;
+  }
+  for (;;) {
     const std::string why = WaitForTerminal(input, copy);
     if (!why.empty()) {
-      if (notShown != nullptr) *notShown = why;
+      if (noAnswer != nullptr) noAnswer->notShown = why;
       return kModalCancel;
     }
+    int stop = 0;
+    {
+      const QuestionMode mode(input.fd);
+      mode.Attach(input);
+      const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
+      input.waitMask = nullptr;
+      input.stopped = nullptr;
+      if (answer != kAskAgain) return answer;
+      stop = mode.stopSignal();
+    }
+    if (stop != 0) {
+      // Ctrl-Z: the job stops with its terminal as the user had it; fg draws the question anew.
+      StopWithJob(stop);
+    } else if (TerminalHolder(input.fd) != Holder::kAnother) {
+      input.ended = true;  // not in the background, yet the read failed: the terminal hung up
+      return kModalCancel;
+    }
+    // In the background: WaitForTerminal stops the tool until fg.
   }
-  const bool ownMode = !input.ended && BeginQuestionMode(STDIN_FILENO, QuestionText(prompt), STDERR_FILENO, copy);
-  const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
-  if (ownMode) EndQuestionMode();
-  return answer;
 }

@@ -223,10 +223,10 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 
 }  // namespace
 
-int ConfirmYesNo(const char* prompt, std::string* notShown) {
+int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   InterruptHoldUntilQuestion hold;
   if (!DesktopVisible()) {
-    *notShown = "no desktop is visible to this process";
+    noAnswer->notShown = "no desktop is visible to this process";
     return kModalCancel;
   }
   static const Template confirm = MakeConfirmTemplate();
@@ -245,7 +245,7 @@ int ConfirmYesNo(const char* prompt, std::string* notShown) {
   const DWORD error = GetLastError();
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
-    *notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
+    noAnswer->notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
     return kModalCancel;
   }
   // A dialog ended by the application closing is no Yes.

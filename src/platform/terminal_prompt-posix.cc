@@ -32,30 +32,37 @@ void WriteAll(int fd, const std::string& text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-enum class Byte { kRead, kEnd };
+enum class Byte { kRead, kEnd, kInterrupted };
 
 // One byte, waiting for it when the input is non-blocking: an installer may have left
 // the shared descriptor so, and its flags are not ours to change. A failed read is never
-// tried again: it ends the input.
+// tried again: it ends the input. On a terminal the question holds, a key is awaited with the
+// stop signals let through, and a stop, or the background's EIO, interrupts the read.
 Byte ReadByte(TerminalInput& in, char& c) {
-  if (in.pending >= 0) {
-    c = static_cast<char>(in.pending);
-    in.pending = -1;
-    return Byte::kRead;
-  }
   for (;;) {
+    if (in.stopped != nullptr && *in.stopped) return Byte::kInterrupted;
+    if (in.waitMask != nullptr) {
+      pollfd ready = {in.fd, POLLIN, 0};
+      if (ppoll(&ready, 1, nullptr, in.waitMask) < 0 && errno == EINTR) continue;
+    }
     const ssize_t n = read(in.fd, &c, 1);
     if (n == 1) return Byte::kRead;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO && in.waitMask != nullptr) {
+      in.error = EIO;
+      return Byte::kInterrupted;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (in.waitMask != nullptr) continue;  // ppoll above waits
       pollfd ready = {in.fd, POLLIN, 0};
       if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
+    in.error = n < 0 ? errno : 0;
     return Byte::kEnd;
   }
 }
 
-enum class Line { kYes, kNo, kOther, kEnd };
+enum class Line { kYes, kNo, kOther, kEnd, kInterrupted };
 
 // Reads one line a byte at a time, never past its newline: an installer started next
 // shares this input and must find the rest of it. The line is one word with blanks
@@ -66,7 +73,9 @@ Line ReadAnswer(TerminalInput& in) {
   bool overlong = false;
   bool wordEnded = false;  // blanks after the word: anything more is no answer
   for (char c;;) {
-    if (ReadByte(in, c) == Byte::kEnd) break;
+    const Byte got = ReadByte(in, c);
+    if (got == Byte::kInterrupted) return Line::kInterrupted;
+    if (got == Byte::kEnd) break;
     if (c == '\n') {
       if (overlong) return Line::kOther;
       auto is = [&](const char* answer) {
@@ -115,6 +124,8 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
         in.ended = true;
         show("\n");
         return kModalCancel;
+      case Line::kInterrupted:
+        return kAskAgain;
       case Line::kOther:
         break;
     }

@@ -3,15 +3,28 @@
 // The terminal question behind ConfirmYesNo on POSIX, over any pair of file
 // descriptors so that tests can drive it through a pipe or a pseudo-terminal.
 
-// Whether the input has ended: once it has, no later question reads it again. `pending` is a
-// byte already read from it for the next answer, -1 when there is none.
+#include <signal.h>
+
+#include <string>
+
+// Whether the input has ended: once it has, no later question reads it again; `error` is then
+// the failed read's errno, 0 at the input's end.
+//
+// On a terminal the question holds (QuestionMode), the signals that stop a job are held except
+// while a key is awaited (ppoll with `waitMask`): a stop sets `*stopped`, and the read returns
+// the question to its caller, as does a read that fails with EIO (the tool's job is in the
+// background, or the terminal hung up). Null for pipes and files.
 struct TerminalInput {
   int fd;
   bool ended;
-  int pending = -1;
+  int error = 0;
+  const sigset_t* waitMask = nullptr;
+  volatile sig_atomic_t* stopped = nullptr;
 };
 
-#include <string>
+// AskYesNo's result when its read was interrupted by a stop or by the background: nothing was
+// answered, and the caller asks again once the tool has the terminal back.
+constexpr int kAskAgain = -1;
 
 // The question as it is shown for `prompt`.
 std::string QuestionText(const char* prompt);

@@ -1,38 +1,80 @@
 #pragma once
 
-// The terminal's state: what an installer may change in the terminal and the input the tool
-// shares with it, saved before it starts and put back once it has ended, as a shell does after
-// a job; and the question's own line mode, set while it is asked.
+// The one owner of the terminal the tool shares with its installers and its shell: whether the
+// tool holds it, what an installer may change in it (saved before it starts and put back once
+// it has ended, as a shell does after a job), and the question's own line mode while it is
+// asked. "When does the tool take the terminal back?" is answered by TakesTerminalBack alone.
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/signals-posix.h"
+
+struct TerminalInput;
+
+// Whose the terminal on `fd` is: by the groups' numbers where they can be seen, and where they
+// cannot (0 in a PID namespace: the groups live outside it) by a read of no bytes with SIGTTIN
+// held, which fails from the background and neither waits nor takes a key.
+enum class Holder { kTool, kAnother, kUnknown };
+Holder TerminalHolder(int fd);
 
 struct TerminalState {
   bool hasTerminal = false;  // standard input is a terminal
   termios mode = {};         // its mode
-  bool foreground = false;   // the tool's group was the terminal's foreground
+  bool foreground = false;   // the tool held it
   int inputFlags = -1;       // standard input's file status flags, -1 if unknown
 };
 
 // Saves the state and, until RestoreTerminal, notes whether the tool is stopped and continued.
 void SaveTerminal(TerminalState* state);
 
+// The take-back rule, after an installer has ended while another group holds the terminal
+// (`foreground`): only when the tool held it at the start (`heldAtStart`), and only from a
+// group that no process is left in (it belongs to nobody), or, unless the user stopped and
+// continued the tool meanwhile (then the shell decides who holds it), from a group that
+// `installer` made (its own, or one led by a descendant of the tool). Any other holder was given
+// the terminal by the user: a shell after Ctrl-Z and bg, su's shell, a pager started meanwhile.
+// A group number that cannot be seen (0, in a PID namespace) is never taken from.
+bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t installer);
+
 // After the installer `installer` (named `after` in a failure's line) has ended: the mode,
-// the foreground and keys typed meanwhile, but only on a terminal the tool holds. It takes the
-// foreground back only from a group that installer made, when the tool held it at the start
-// and the user did not stop and continue the tool meanwhile (then the shell decides who holds
-// it); a group number that cannot be seen (0, in a PID namespace) is never the tool's. Then
-// the input's file status flags, wherever it reads from. What cannot be put back is told on
-// standard error.
+// the foreground (TakesTerminalBack) and keys typed meanwhile, but only on a terminal the tool
+// holds; then the input's file status flags, wherever it reads from. What cannot be put back is
+// told on standard error.
 void RestoreTerminal(const TerminalState& state, pid_t installer, const char* after);
 
-// The question's own line discipline, whatever mode the terminal was left in (raw, -icrnl,
-// -echo): lines as a terminal normally reads them, Enter ending one, what is typed echoed,
-// Ctrl-C and Ctrl-D as signal and end of input. Only on a terminal the tool holds (false
-// otherwise). EndQuestionMode puts the user's own mode back, and so does a signal that ends
-// the tool meanwhile, and Ctrl-Z at the question; brought back (fg), the tool shows `question`
-// again on `out` and `copy` (-1: none), as the screen no longer has it.
-bool BeginQuestionMode(int fd, const std::string& question, int out, int copy);
-void EndQuestionMode();
+// The question's own terms on the terminal `fd`, for the life of the object, where the tool
+// holds it (holds()): lines as a terminal normally reads them whatever mode it was left in
+// (raw, -icrnl, -echo), Enter ending one, what is typed echoed; keys typed before the question
+// is drawn thrown away; Ctrl-C, Ctrl-\, a hang-up or SIGTERM end the tool with the user's mode
+// put back (the first process of a PID namespace too, whom its own default signals do not
+// end). Ctrl-Z, and a read from the background, return the question to its caller (kAskAgain):
+// stopSignal() then says whether the user stopped it. The user's mode and signal handling are
+// back when the object is gone.
+class QuestionMode {
+ public:
+  explicit QuestionMode(int fd);
+  ~QuestionMode();
+  QuestionMode(const QuestionMode&) = delete;
+  QuestionMode& operator=(const QuestionMode&) = delete;
+
+  bool holds() const { return holds_; }
+  // Lets `input`'s reads be interrupted as above.
+  void Attach(TerminalInput& input) const;
+  int stopSignal() const;
+
+ private:
+  bool holds_ = false;
+  // Declared first, so that it goes last: a Ctrl-Z still pending when the question ends meets
+  // the user's own handling and stops the tool then.
+  std::optional<SignalsHeld> held_;
+  std::optional<SignalHandled> handled_[5];
+};
+
+// Stops the tool by `signal` as its whole job stops, and returns once it is continued. The first
+// process of a PID namespace, which nothing of its own stops, waits for the SIGCONT its job gets.
+void StopWithJob(int signal);

@@ -191,34 +191,44 @@ hostile_devices() {
 test_case "hostile attributes and entries, 500 devices of no kind: only the good one is asked about" hostile_devices
 
 # --- Hostile input: an installer runs only after an explicit Yes. INPUT (printf text, or
-# "huge": a 1 MiB line of y without a newline) | how often the question is shown.
+# "huge": a 1 MiB line of y without a newline) | how often the question is shown | the line
+# that follows it, where the input ended before an answer.
 head -c 1048576 /dev/zero | tr '\0' 'y' >"$root/huge"
+ended="
+Could not ask about Gantry Surface Scanner: standard input has ended"
 hostile_input() {
   device 1-1 a7c2 e1d0 0100
   marker "$tool" installGantryScanner
   local input=$root/huge expected=
   [ "$1" = huge ] || input=$(answers "$1")
   for _ in $(seq "$2"); do expected+=$(prompt "Gantry Surface Scanner"); done
-  expect_run "$input" "" "$expected" && expect "the installer ran" "$(ls "$tool")" "$(printf 'installGantryScanner.bat\nusboffer')"
+  expect_run "$input" "" "$expected${3:+$ended}" &&
+    expect "the installer ran" "$(ls "$tool")" "$(printf 'installGantryScanner.bat\nusboffer')"
 }
-while IFS='|' read -r name input shown; do
-  test_case "$name" hostile_input "$input" "$shown"
+while IFS='|' read -r name input shown line; do
+  test_case "$name" hostile_input "$input" "$shown" "$line"
 done <<'TABLE'
-a 1 MiB line without a newline|huge|1
-control bytes, then the end of input|\001\002\003\n|2
-a lone Escape is a No|  \033 \n|1
-an escape sequence is no answer|\033[A\n|2
-input ending mid-line|ye|1
+a 1 MiB line without a newline|huge|1|ended
+control bytes, then the end of input|\001\002\003\n|2|ended
+a lone Escape is a No|  \033 \n|1|
+an escape sequence is no answer|\033[A\n|2|ended
+input ending mid-line|ye|1|ended
 TABLE
+# With no terminal, a question whose answer cannot be read says so: nothing else would tell a
+# log why nothing was installed.
 closed_input() {
   device 1-1 a7c2 e1d0 0100
+  device 1-2 a7c2 e1d1 0100
   local rc
   (cd "$work" && timeout 60 "$tool/usboffer" <&- >"$root/case/out" 2>"$root/case/err")
   rc=$?
   expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "" &&
-    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")"
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")
+Could not ask about Gantry Surface Scanner: standard input cannot be read, error 9 (Bad file descriptor)
+$(prompt "Tarvex Carving Machine")
+Could not ask about Tarvex Carving Machine: standard input cannot be read, error 9 (Bad file descriptor)"
 }
-test_case "input closed outright" closed_input
+test_case "input closed outright: each question says why it has no answer" closed_input
 
 # --- Real terminals, pipes that break, and a tool folder found without /proc. Four kinds,
 # asked in this order.
@@ -405,6 +415,123 @@ odd_mode() {
 for mode in "-icrnl" "raw" "-echo"; do
   test_case "stty $mode before the tool: Enter answers, the mode afterwards is the one before" odd_mode "$mode"
 done
+
+# Only keys typed once a question is on the screen answer it: a key pressed ahead (the Enter of
+# a double press, one more after an answer) is thrown away, and the question waits. Each row
+# types KEYS at the moment it says, before the first question is drawn; no installer may run.
+# HOW (at-shell: a second Enter after the command line, while the tool starts | before: keys
+# typed before the tool has drawn its first question | after-no: n and two Enters at the first)
+typed_ahead() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  marker "$tool" installQuennaCarver
+  # The tool starts only once the keys wait in the terminal's input, so that they are typed ahead.
+  local start="until read -t 0; do sleep 0.05; done; exec $tool/usboffer" transcript rc
+  case $1 in
+    # The second Enter once the command runs, as a double press lands: read as the command reads.
+    at-shell) transcript=$(drive expect 'shell> ' type "bash -c 'echo start''ed; $start'"$'\r' expect 'started' type $'\r' \
+      expect "$(prompt "Gantry Surface Scanner")" type $'n\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04' \
+      expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i) ;;
+    before) transcript=$(drive type $'y\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
+      expect "$(prompt "Tarvex Carving Machine")" type $'\x04' -- bash -c "$start") ;;
+    after-no) transcript=$(drive expect "$(prompt "Gantry Surface Scanner")" type $'n\r\r' \
+      expect "$(prompt "Tarvex Carving Machine")" type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' \
+      -- "$tool/usboffer") ;;
+  esac
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" &&
+    expect "times the first question was shown" "$(shown "Gantry Surface Scanner" "$transcript")" 1 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+while IFS='|' read -r name how; do
+  test_case "$name: thrown away, the question waits for an answer" typed_ahead "$how"
+done <<'TABLE'
+a double Enter at the shell|at-shell
+y and Enter typed before the first question|before
+n, Enter, Enter at the first question: the spare Enter|after-no
+TABLE
+
+# As the first process of a PID namespace (unshare --fork --pid, a container's first process),
+# whose own signals with a default action the kernel drops: the tool still stops with its job at
+# Ctrl-Z and reads nothing meanwhile (keys typed at the shell stay the shell's, and it does not
+# spin), Ctrl-C at a question ends it, a raw terminal's Enter answers, and an Enter typed during
+# an installer answers nothing. SHELL | ACTION
+in_pid_namespace() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  marker "$tool" installQuennaCarver
+  # The job records its pid (unshare's), whose child is the tool: jobs -p is empty in dash's $(...).
+  local run="sh -c 'echo \$\$ >$root/case/job; exec unshare --fork --pid $tool/usboffer'" transcript rc problems=
+  case $2 in
+    ctrl-z) transcript=$(drive expect 'shell> ' type "$run"$'\r' expect "$(prompt "Gantry Surface Scanner")" \
+      type $'\x1a' expect 'shell> ' type $'\r' expect 'shell> ' type $'echo shell-$((6 * 7))\r' expect 'shell-42' \
+      type "sleep 2; cut -d' ' -f3,14,15 /proc/\$(pgrep -P \$(cat $root/case/job))/stat | tr ' ' +; echo ticks"$'\r' expect 'ticks' \
+      type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
+      expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' -- $1) ;;
+    ctrl-c) transcript=$(drive expect 'shell> ' type "$run; echo ended-\$?"$'\r' \
+      expect "$(prompt "Gantry Surface Scanner")" type $'\x03' expect 'ended-130' expect 'shell> ' type $'exit\r' -- $1) ;;
+    raw) transcript=$(drive expect 'shell> ' type "stty raw; $run; stty sane; echo ended"$'\r' \
+      expect "$(prompt "Gantry Surface Scanner")" type $'n\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+      expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'ended' expect 'shell> ' type $'exit\r' -- $1) ;;
+    enter-during-installer)
+      # The installer ends once the Enter waits in the input, which it leaves unread.
+      installer "$tool" installGantryScanner 755 '#!/bin/bash\necho "%s started"\nuntil read -t 0; do sleep 0.05; done\n'
+      transcript=$(drive expect 'shell> ' type "$run"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' \
+        expect "installGantryScanner started" type $'\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+        expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r' -- $1) ;;
+  esac
+  rc=$?
+  local state=$(grep -o '[A-Z]+[0-9][0-9]*+[0-9][0-9]*' <<<"$transcript" | tail -1)
+  [ "$2" != ctrl-z ] || { [[ $state == [ST]+* ]] && [ $((${state#*+})) -lt 50 ]; } ||
+    problems+="while the job was stopped: state+user+system ticks ${state:-unknown} (asleep and under 50 wanted)"$'\n'
+  expect "exit code" "$rc" 0 && expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" &&
+    [ -z "$problems" ] || { printf '%s' "$problems"; echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+while IFS='|' read -r name shell action; do
+  test_case "in a PID namespace: $name" in_pid_namespace "$shell" "$action"
+done <<'TABLE'
+Ctrl-Z at the question in bash, then Enter at the shell: stopped, reads nothing, fg asks again|bash --norc --noprofile -i|ctrl-z
+Ctrl-Z at the question in dash, then Enter at the shell: stopped, reads nothing, fg asks again|dash -i|ctrl-z
+Ctrl-C at the question ends it|bash --norc --noprofile -i|ctrl-c
+stty raw: Enter answers|bash --norc --noprofile -i|raw
+an Enter typed during an installer answers nothing|bash --norc --noprofile -i|enter-during-installer
+TABLE
+
+# sudo without use_pty continues the tool itself after the shell did: Ctrl-Z then fg draws the
+# question once more, not twice. Its own sudoers, in this suite's mount namespace alone.
+sudo_without_pty() {
+  four_kinds
+  printf 'Defaults !use_pty\nroot ALL=(ALL:ALL) ALL\n' >"$root/case/sudoers"
+  chmod 440 "$root/case/sudoers"
+  mount --bind "$root/case/sudoers" /etc/sudoers || return 1
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "sudo $tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" \
+    type $'\x1a' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' -- dash -i)
+  rc=$?
+  umount /etc/sudoers
+  expect "exit code" "$rc" 0 && expect "times the question was drawn" "$(shown "Gantry Surface Scanner" "$transcript")" 2 ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "sudo without use_pty: Ctrl-Z, then fg draws the question once" sudo_without_pty
+
+# A user without root, who may not reach everything root can: the line gives the real reason.
+# SETUP (shell, run first) | what follows the Gantry question on stderr
+as_user() {
+  four_kinds
+  chmod 755 "$root"
+  eval "$1"
+  (cd "$work" && PATH="$pathbin:/usr/bin:/bin" timeout 60 setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 && expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")$(eval "printf '%s' \"$2\"")
+$(tail_prompts)"
+}
+while IFS='|' read -r name setup follows; do
+  test_case "as a user: $name" as_user "$setup" "$follows"
+done <<'TABLE'
+the script in a PATH folder the user may not search: error 13, and which folder|marker "$pathbin" installGantryScanner; chmod 700 "$pathbin"|Could not start installGantryScanner.bat, error 13 (Permission denied): $pathbin (on PATH) could not be searched; not in $tool (the tool's folder) or a folder of PATH; the working folder is never searched
+a script beside the tool the user may not read: error 13, not the shell's own message|marker "$tool" installGantryScanner 711|Could not start installGantryScanner.bat, error 13 (Permission denied): $tool/installGantryScanner.bat cannot be read
+TABLE
 
 reader_goes_away() {
   four_kinds

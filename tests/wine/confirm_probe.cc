@@ -6,7 +6,7 @@
 #include "platform/confirm.h"
 
 int main(int argc, char** argv) {
-  std::string notShown;
-  std::printf("%d\n", ConfirmYesNo(argc > 1 ? argv[1] : "", &notShown));
+  NoAnswer noAnswer;
+  std::printf("%d\n", ConfirmYesNo(argc > 1 ? argv[1] : "", &noAnswer));
   return 0;
 }
