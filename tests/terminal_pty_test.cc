@@ -224,7 +224,8 @@ TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFro
 }
 
 TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
-  Script("installWait.bat", "echo please wait\nsleep 1\n");
+  // It ends once the Enter waits in the input, which it leaves unread: no race with a clock.
+  Script("installWait.bat", "echo please wait\nuntil bash -c 'read -t 0'; do sleep 0.05; done\n");
   PtySession tool(Run({"installWait.bat"}, {"Next?"}));
   ASSERT_TRUE(tool.WaitFor("please wait")) << tool.transcript();
   tool.Type("\r");  // an Enter meant for the installer, which does not read it

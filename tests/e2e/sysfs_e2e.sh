@@ -297,8 +297,9 @@ test_case "started in the background: it waits for fg, then asks once" started_i
 # Administrators reach a root shell in many ways, none of which leads the session: after Ctrl-Z
 # and bg during an installer, that shell keeps the terminal and runs the next command; the
 # tool says once why it waits, and fg brings its next question, shown once. HOW enters the
-# inner shell | EXIT leaves it. The prompt is spelt in two pieces so that its echo does not
-# match it.
+# inner shell | STOPPED, the shell's word for a job it sees stopped: fg is typed only once the
+# shell has said it, since a shell that still thinks the job runs sends it no SIGCONT. The
+# prompt is spelt in two pieces so that its echo does not match it.
 admin_shell() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
@@ -307,7 +308,7 @@ admin_shell() {
     type "PS1='in''ner> '; [ -n \"\$ZSH_VERSION\" ] || set -b"$'\r' expect 'inner> ' \
     type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
     type $'\x1a' expect 'inner> ' type $'bg\r' expect "gantry ended" \
-    expect "usboffer waits in the background for the terminal: bring it back with fg" \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" expect "$2" \
     type $'echo inner-$((6 * 7))\r' expect 'inner-42' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r' \
@@ -316,13 +317,15 @@ admin_shell() {
   expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-while IFS='|' read -r name how; do
-  test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question" admin_shell "$how"
+while IFS='|' read -r name how stopped; do
+  test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question" \
+    admin_shell "$how" "$stopped"
 done <<'TABLE'
-su -|su -
-sudo -i|sudo -i
-a bash inside bash|bash --norc -i
-zsh|zsh -f -i
+su -|su -|Stopped
+sudo -i|sudo -i|Stopped
+a bash inside bash|bash --norc -i|Stopped
+zsh|zsh -f -i|suspended
+zsh, fg typed at once, maybe before the tool has stopped|zsh -f -i|
 TABLE
 
 # Another job in the foreground when the installer ends: the tool leaves the terminal to it, so
@@ -348,7 +351,7 @@ pid_namespace() {
   four_kinds
   local transcript rc ticks
   transcript=$(drive expect 'shell> ' type "set -b; unshare --fork --pid $tool/usboffer &"$'\r' \
-    expect "usboffer waits in the background for the terminal" type $'sleep 2; cut -d" " -f14,15 /proc/$(pgrep -xn usboffer)/stat | tr " " +; echo ticks\r' \
+    expect "usboffer waits in the background for the terminal" type $'sleep 2; cut -d" " -f14,15 /proc/$(pgrep -P $!)/stat | tr " " +; echo ticks\r' \
     expect 'ticks' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'\x04' \
     expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
   rc=$?
@@ -618,7 +621,12 @@ failed_wait() {
   local rc
   failing=waitpid run_tool "$(answers 'y\nn\nn\nn\n')"
   rc=$?
-  sleep 1.5  # the installer, left running, ends on its own
+  # The installer, left running, ends on its own: its mark, within a generous bound.
+  local waited=0
+  until [ -e "$tool/installGantryScanner-ended" ] || [ "$waited" -ge 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
   expect "exit code" "$rc" 0 && expect stdout "$(cat "$root/case/out")" "" &&
     expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not wait for installGantryScanner.bat, error 10 (No child processes): no further question is asked" &&
     [ -e "$tool/installGantryScanner-ended" ]

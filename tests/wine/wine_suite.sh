@@ -569,10 +569,13 @@ test_case "stdout to a file, stderr to a pipe: the installer's lines arrive ther
 # reads it, a short name on a network share handed over as \\server\share again; the wait.
 rule_program() {
   local output status
-  output=$("$WINE" "$build/$1" 2>/dev/null | tr -d '\r')
-  status=${PIPESTATUS[0]}
-  echo "$output" >"$work/rules"
-  [ "$status" -eq 0 ] || { echo "$output"; echo "status $status"; return 1; }
+  # The exe's own status: after $(wine ... | tr) it would be tr's, and always 0.
+  "$WINE" "$build/$1" >"$work/rules.out" 2>/dev/null
+  status=$?
+  output=$(tr -d '\r' <"$work/rules.out")
+  # And its own count: at least one case passed, none failed.
+  [ "$status" -eq 0 ] && grep -qE '^[a-z ]+: [1-9][0-9]* passed, 0 failed$' <<<"$output" && ! grep -q '^FAIL' <<<"$output" ||
+    { echo "$output"; echo "status $status"; return 1; }
 }
 test_case "the path rules (paths_test.exe)" rule_program paths_test.exe
 test_case "the process rules (process_rules_test.exe)" rule_program process_rules_test.exe
