@@ -60,19 +60,24 @@ int TerminalCopy() {
 volatile sig_atomic_t g_continued = 0;
 void NoteContinue(int) { g_continued = 1; }
 
-// Stops the tool's job as a read of the terminal would (SIGTTIN); true once it was stopped and
-// continued, false where it cannot be stopped (SIGTTIN ignored or held, an orphaned group,
-// the first process of a PID namespace).
-bool StopForTerminal() {
+// Stops the tool's job until it is in the foreground again, by a read of no bytes: the kernel
+// stops a background job at it (SIGTTIN) and lets a foreground one through, in one step, so
+// that an fg typed just before cannot leave the tool stopped with nobody to continue it. True
+// when the tool holds the terminal now, or was continued (by fg, whose shell may hand the
+// terminal over just after the SIGCONT, as zsh does; or by bg); false where it cannot be
+// stopped (SIGTTIN ignored or held, an orphaned group).
+bool StopUntilForeground(int fd) {
   struct sigaction action;
   sigset_t mask;
   if (sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
   if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, SIGTTIN)) return false;
-  const SignalHandled note(SIGCONT, NoteContinue, true);
+  // Not restarted: a continue returns here, and the caller looks whose the terminal is.
+  const SignalHandled note(SIGCONT, NoteContinue, false);
   if (!note.active()) return false;
   g_continued = 0;
-  kill(0, SIGTTIN);
-  return g_continued != 0;
+  char none;
+  const ssize_t n = read(fd, &none, 0);
+  return n == 0 || g_continued != 0;
 }
 
 // Writes `text` where the user looks: the terminal's copy, else standard error. SIGTTOU is held
@@ -98,19 +103,19 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
       Tell(copy, "usboffer waits in the background for the terminal: bring it back with fg\n");
       told = true;
     }
-    if (StopForTerminal()) {
-      // Continued: by fg, whose shell may hand the terminal over just after the SIGCONT (zsh
-      // does), or by bg, after which the tool stops again.
-      for (int tries = 0; tries < 20 && TerminalHolder(input.fd) == Holder::kAnother; ++tries) usleep(10000);
+    // The first process of a PID namespace is never stopped by its own signal (the read
+    // would only spin): it looks again now and then, asleep in between.
+    if (getpid() == 1) {
+      usleep(250000);
       continue;
     }
-    if (getpid() != 1) {
+    if (!StopUntilForeground(input.fd)) {
       return "the terminal belongs to another job, and this one cannot stop to wait for it (SIGTTIN is ignored, held, "
              "or no shell can bring it back)";
     }
-    // The first process of a PID namespace is never stopped by its own signal: it looks again
-    // now and then, asleep in between.
-    usleep(250000);
+    // Continued by fg, whose shell may hand the terminal over just after the SIGCONT: a moment
+    // for it, then a background tool (bg) stops again.
+    for (int tries = 0; tries < 20 && TerminalHolder(input.fd) == Holder::kAnother; ++tries) usleep(10000);
   }
 }
 
