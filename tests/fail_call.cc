@@ -1,8 +1,11 @@
 // Preloaded into the shipped binary by the shell suites: FAIL_CALL=NAME[:N] makes the Nth call
 // (the first by default) of the one libc function NAME fail (waitpid: ECHILD; tcsetattr: EIO;
 // fcntl's F_SETFL: EBADF), so that what the tool does when a call it relies on fails is seen.
+// FAIL_CALL=sigaction:SIGNAL makes the first call that sets SIGNAL's handling fail (EINVAL):
+// by signal, since a sanitizer's runtime makes calls of its own.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,6 +53,18 @@ int tcsetattr(int fd, int when, const struct termios* mode) {
     return -1;
   }
   return Next<int (*)(int, int, const struct termios*)>("tcsetattr")(fd, when, mode);
+}
+
+int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+  static bool failed = false;
+  const char* chosen = std::getenv("FAIL_CALL");
+  if (action != nullptr && !failed && chosen != nullptr && std::strncmp(chosen, "sigaction:", 10) == 0 &&
+      std::atoi(chosen + 10) == signal) {
+    failed = true;
+    errno = EINVAL;
+    return -1;
+  }
+  return Next<int (*)(int, const struct sigaction*, struct sigaction*)>("sigaction")(signal, action, old);
 }
 
 int fcntl(int fd, int command, ...) {

@@ -135,6 +135,9 @@ void WaitForProcess(Process* process) {
     std::exit(0);
   }
   RestoreTerminal(process->terminal, process->pid, process->name.c_str());
+  // Children the installer left behind come to the tool (start-up); those that have ended go.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
 }
 

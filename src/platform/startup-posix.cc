@@ -1,5 +1,9 @@
 #include <signal.h>
+#include <sys/prctl.h>
 
+#include <cerrno>
+
+#include "platform/failure_line.h"
 #include "platform/startup.h"
 
 namespace {
@@ -17,7 +21,13 @@ void PrepareProcess() {
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  sigaction(SIGCHLD, &byDefault, nullptr);
+  if (sigaction(SIGCHLD, &byDefault, nullptr) != 0) {
+    ReportFailure("give child exits their default handling", errno, "a wait for an installer may fail");
+  }
+  // An installer's child that outlives it stays the tool's descendant, so that a terminal it
+  // took is known as the installer's (the take-back rule). Where this is refused, such a child
+  // is the init's, and the tool leaves the terminal to it as to anyone else's.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }
