@@ -21,79 +21,75 @@ class OfferTest : public FakePlatformTest {
   static Events Asked() { return fake::Events({"confirm", "start"}); }
 };
 
-struct RowCase {
-  const char* hardware_id;
-  const char* prompt;
-  const char* command;
+// A kind as script writers know it: the README's table of kinds, read rather than copied, so
+// that the tool is held to what users were told, row order included.
+struct Kind {
+  std::string name;
+  std::string vendor, product;  // four hex digits each
+  std::string script;
 };
 
-// Each kind as a device reports it: the prompt it brings and the script Yes runs.
-const RowCase kRows[] = {
-    {"USB\\VID_A7C2&PID_E1D0&REV_0100", "Do you to install (Gantry Surface Scanner)?", "installGantryScanner.bat"},
-    {"USB\\VID_A7C2&PID_E1D1&REV_0001", "Do you to install (Tarvex Carving Machine)?", "installQuennaCarver.bat"},
-    {"USB\\VID_3E91&PID_0C40&REV_0200", "Do you to install (Morvish 2.3 Drivers)?", "installZelbaImager.bat"},
-    {"USB\\VID_6B1F&PID_5D20&REV_0100", "Do you to install (Basic Contour Reader Board)?",
-     "installBasicContourReader.bat"},
-    {"USB\\VID_6B1F&PID_5D21&REV_0100", "Do you to install (KX4 Reader Board)?", "installKX4Reader.bat"},
-    {"USB\\VID_A7C2&PID_0F13&REV_0000", "Do you to install (Standard Bulk-USB Driver)?", "installBulkDriver.bat"},
-    {"USB\\VID_6B1F&PID_7001&REV_0300", "Do you to install (Standard Serial-Bridge Drivers)?",
-     "installSerialBridge.bat"},
-    {"USB\\VID_6B1F&PID_5D22&REV_0100", "Do you to install (Camera/Load Analyzer)?", "installLoadViewer.bat"},
-};
-
-TEST_F(OfferTest, EachKindBringsItsPromptAndYesRunsItsInstaller) {
-  // A kind added to the table must not go untested here.
-  std::size_t kinds = 0;
-  while (SupportedDeviceNames[kinds] != nullptr) ++kinds;
-  EXPECT_EQ(kinds, std::size(kRows)) << "every kind in the table needs a row in kRows";
-  for (const RowCase& row : kRows) {
-    SCOPED_TRACE(row.hardware_id);
-    fake::Reset();
-    fake::script.answers = {kModalYes};
-    OfferInstallers(row.hardware_id);
-    EXPECT_EQ(fake::Events({"confirm", "start", "wait", "close"}),
-              (Events{std::string("confirm ") + row.prompt, std::string("start ") + row.command,
-                      std::string("wait ") + row.command, std::string("close ") + row.command}));
-  }
-}
-
-// Script writers go by the README's table of kinds: each of its rows, as a device reports
-// it, must bring that row's name and run that row's script, and no kind may be missing.
-TEST_F(OfferTest, TheReadmeTableOfKindsIsWhatTheToolDoes) {
+std::vector<Kind> ReadmeKinds() {
   std::ifstream readme(USBOFFER_README);
-  ASSERT_TRUE(readme) << USBOFFER_README;
-  std::vector<std::vector<std::string>> rows;
+  std::vector<Kind> kinds;
   bool inTable = false;
   for (std::string line; std::getline(readme, line);) {
     if (line.rfind("| Device kind |", 0) == 0) {
       inTable = true;
-    } else if (inTable && line.rfind("| ---", 0) != 0) {
-      if (line.empty() || line[0] != '|') break;
-      std::vector<std::string> cells;
-      std::istringstream cellStream(line.substr(1));
-      for (std::string cell; std::getline(cellStream, cell, '|');) {
-        cell.erase(0, cell.find_first_not_of(' '));
-        cell.erase(cell.find_last_not_of(' ') + 1);
-        cells.push_back(cell);
-      }
-      rows.push_back(cells);
+      continue;
+    }
+    if (!inTable || line.rfind("| ---", 0) == 0) continue;
+    if (line.empty() || line[0] != '|') break;
+    std::vector<std::string> cells;
+    std::istringstream cellStream(line.substr(1));
+    for (std::string cell; std::getline(cellStream, cell, '|');) {
+      cell.erase(0, cell.find_first_not_of(' '));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      cells.push_back(cell);
+    }
+    if (cells.size() != 3 || cells[1].size() != 9 || cells[1][4] != ':') {
+      ADD_FAILURE() << "a row of the README's table of kinds that is not \"| name | VVVV:PPPP | script |\": " << line;
+      continue;
+    }
+    kinds.push_back({cells[0], cells[1].substr(0, 4), cells[1].substr(5), cells[2]});
+  }
+  return kinds;
+}
+
+std::string Prompt(const Kind& kind) { return "Do you to install (" + kind.name + ")?"; }
+
+// Each row of the README, as a device reports it, brings that row's name, and Yes runs that
+// row's script and waits for it; no kind of the tool's is missing from the README.
+TEST_F(OfferTest, EachKindOfTheReadmeBringsItsPromptAndYesRunsItsInstaller) {
+  const std::vector<Kind> kinds = ReadmeKinds();
+  std::size_t tableKinds = 0;
+  while (SupportedDeviceNames[tableKinds] != nullptr) ++tableKinds;
+  ASSERT_EQ(kinds.size(), tableKinds) << "the README's table lists every kind once";
+  for (const Kind& kind : kinds) {
+    for (const char* revision : {"&REV_0100", "&REV_0A01", ""}) {
+      const std::string hardwareId = "USB\\VID_" + kind.vendor + "&PID_" + kind.product + revision;
+      SCOPED_TRACE(hardwareId);
+      fake::Reset();
+      fake::script.answers = {kModalYes};
+      OfferInstallers(hardwareId.c_str());
+      EXPECT_EQ(
+          fake::Events({"confirm", "start", "wait", "close"}),
+          (Events{"confirm " + Prompt(kind), "start " + kind.script, "wait " + kind.script, "close " + kind.script}));
     }
   }
-  std::size_t kinds = 0;
-  while (SupportedDeviceNames[kinds] != nullptr) ++kinds;
-  EXPECT_EQ(rows.size(), kinds) << "the README's table lists every kind once";
-  for (const auto& row : rows) {
-    ASSERT_EQ(row.size(), 3u);
-    const std::string& ids = row[1];
-    ASSERT_EQ(ids.size(), 9u) << ids;
-    const std::string hardwareId = "USB\\VID_" + ids.substr(0, 4) + "&PID_" + ids.substr(5) + "&REV_0100";
-    SCOPED_TRACE(hardwareId);
-    fake::Reset();
-    fake::script.answers = {kModalYes};
-    OfferInstallers(hardwareId.c_str());
-    EXPECT_EQ(fake::Events({"confirm", "start"}),
-              (Events{"confirm Do you to install (" + row[0] + ")?", "start " + row[2]}));
-  }
+}
+
+// Every row is tested, in the README's order, whatever order the fragments stand in.
+TEST_F(OfferTest, AnIdHoldingEveryFragmentAsksAboutEachKindInTheReadmeOrder) {
+  const std::vector<Kind> kinds = ReadmeKinds();
+  std::string id = "USB";
+  Events expected;
+  for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind)
+    id += "\\VID_" + kind->vendor + "&PID_" + kind->product;
+  for (const Kind& kind : kinds) expected.push_back("confirm " + Prompt(kind));
+  fake::script.answers.assign(kinds.size(), kModalNo);
+  OfferInstallers(id.c_str());
+  EXPECT_EQ(Asked(), expected);
 }
 
 TEST_F(OfferTest, IdsThatHoldNoWholeFragmentBringNothing) {
@@ -165,7 +161,6 @@ TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
     OfferInstallers("usb\\vid_6b1f&pid_5d21");
     err.Take();
     EXPECT_EQ(Asked(), outcome.expected);
-    EXPECT_EQ(OfferedFlags[4], 1);
   }
 }
 

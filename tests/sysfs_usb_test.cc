@@ -2,6 +2,7 @@
 #include "platform/sysfs_usb.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +187,21 @@ TEST_F(SysfsTree, IdentityComesFromTheDeviceDescriptorAlone) {
     expected.push_back(c.expected);
   }
   EXPECT_EQ(Read(), expected);
+}
+
+// One read per device: vendor, product and revision come from the same bytes, read once. A
+// FIFO holding one descriptor can be read just once; a second read finds nothing.
+TEST_F(SysfsTree, TheDescriptorIsReadOnceForTheWholeIdentity) {
+  Device("1-1", "1111\n", "2222\n", "0100\n");
+  const std::string path = list_ + "/1-1/descriptors";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  // Held open for writing, so that a read after the descriptor finds no end, only no data.
+  const int fifo = open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  const std::string descriptor = Descriptor(0xa7c2, 0xe1d0, 0x0a01);
+  ASSERT_EQ(write(fifo, descriptor.data(), descriptor.size()), static_cast<ssize_t>(descriptor.size()));
+  EXPECT_EQ(Read(), std::vector<std::string>{"USB\\VID_A7C2&PID_E1D0&REV_0A01"});
+  close(fifo);
 }
 
 // The kernel makes `descriptors` readable by all, but a hardened system may not: a user then

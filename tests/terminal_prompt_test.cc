@@ -87,6 +87,12 @@ TEST(TerminalPrompt, AnswersAndWhatTheyMean) {
       {"\x1b[A\ny\n", kModalYes, 2},
       {"\x1by\n\n", kModalYes, 2},
       {"y es\nyes\n", kModalYes, 2},
+      // Only the whole word: a part of one, or more than one, asks again.
+      {"ye\nn\n", kModalNo, 2},
+      {"yeah\nn\n", kModalNo, 2},
+      {"yess\nn\n", kModalNo, 2},
+      {"no!\ny\n", kModalYes, 2},
+      {"nn\ny\n", kModalYes, 2},
       {"", kModalCancel, 1},
       {"y", kModalCancel, 1},
       {"yes please", kModalCancel, 1},

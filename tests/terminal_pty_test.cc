@@ -16,6 +16,7 @@
 
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
+#include "platform/startup.h"
 #include "pty_session.h"
 #include "test_support.h"
 
@@ -39,6 +40,7 @@ class TerminalTest : public testing::Test {
       std::vector<std::string> installers, std::vector<std::string> questions, std::function<void()> setup = [] {}) {
     const std::string path = folder_.path().string() + ":/usr/bin:/bin";
     return [=] {
+      PrepareProcess();  // as main starts
       setenv("PATH", path.c_str(), 1);
       setup();
       for (const std::string& installer : installers) RunAndWait(installer.c_str());
@@ -79,6 +81,13 @@ TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
       // and with no shell to bring the tool back (fg), the next question would never come.
       {"the foreground left to a group that has ended",
        std::string("'") + TTY_TAMPER + "' foreground\necho group gone\n", "group gone"},
+      // A child that took it and is still alive when its installer ends: its group is one the
+      // installer made, though the child no longer has the installer for a parent. (A job
+      // started with & in sh reads /dev/null unless told otherwise.)
+      {"the foreground held by a child that outlives its installer",
+       std::string("'") + TTY_TAMPER + "' hold \"$0.held\" <&2 &\n" +
+           "until [ -e \"$0.held\" ]; do sleep 0.01; done\necho child holds it\n",
+       "child holds it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,21 +166,34 @@ TEST_F(TerminalTest, AnArrowKeyInTheLineIsNoAnswer) {
   EXPECT_EQ(tool.Wait(), 0);
 }
 
-TEST_F(TerminalTest, CtrlCDuringAnInstallerReachesOnlyTheInstallerAndAtAQuestionEndsTheTool) {
-  const std::string ended = folder_ / "installer-ended";
-  Script("installTrap.bat", "trap 'echo installer interrupted; touch \"" + ended +
-                                "\"; exit 3' INT\n"
-                                "echo installer started\nwhile :; do sleep 0.1; done\n");
-  PtySession tool(Run({"installTrap.bat"}, {"Next?"}));
-  ASSERT_TRUE(tool.WaitFor("installer started")) << tool.transcript();
-  tool.Type("\x03");
-  ASSERT_TRUE(tool.WaitFor("installer interrupted")) << tool.transcript();
-  // The walk goes on once the installer has ended.
-  ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
-  EXPECT_EQ(ReadFile(ended), "");
-  tool.Type("\x03");
-  const int status = tool.Wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << ": " << tool.transcript();
+TEST_F(TerminalTest, CtrlCOrCtrlBackslashDuringAnInstallerReachesOnlyTheInstallerAndAtAQuestionEndsTheTool) {
+  const struct {
+    const char* name;
+    const char* key;
+    int signal;
+    const char* trapped;  // the shell's name for it
+  } cases[] = {
+      {"Ctrl-C", "\x03", SIGINT, "INT"},
+      {"Ctrl-\\", "\x1c", SIGQUIT, "QUIT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ended = folder_ / "installer-ended";
+    Script("installTrap.bat", std::string("trap 'echo installer interrupted; touch \"") + ended + "\"; exit 3' " +
+                                  c.trapped + "\necho installer started\nwhile :; do sleep 0.1; done\n");
+    PtySession tool(Run({"installTrap.bat"}, {"Next?"}));
+    ASSERT_TRUE(tool.WaitFor("installer started")) << tool.transcript();
+    tool.Type(c.key);
+    ASSERT_TRUE(tool.WaitFor("installer interrupted")) << tool.transcript();
+    // The walk goes on once the installer has ended.
+    ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+    EXPECT_EQ(ReadFile(ended), "");
+    tool.Type(c.key);
+    const int status = tool.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        << "status " << status << ": " << tool.transcript();
+    unlink(ended.c_str());
+  }
 }
 
 TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFrom) {

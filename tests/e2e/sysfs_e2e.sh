@@ -536,6 +536,25 @@ the script in a PATH folder the user may not search: error 13, and which folder|
 a script beside the tool the user may not read: error 13, not the shell's own message|marker "$tool" installGantryScanner 711|Could not start installGantryScanner.bat, error 13 (Permission denied): $tool/installGantryScanner.bat cannot be read
 TABLE
 
+# An installer that changes the terminal's input and output settings and a control key, not its
+# local modes: all of it is put back (stty -g the same after the run), and Ctrl-C still ends the
+# tool at the next question.
+installer_changes_settings() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nstty -icrnl -opost intr undef\necho "settings changed"\n'
+  local transcript rc
+  # The check on a line of its own: bash drops the rest of a line whose job Ctrl-C ended.
+  transcript=$(drive expect 'shell> ' type $'before=$(stty -g)\r' expect 'shell> ' type "$tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "settings changed" \
+    expect "$(prompt "Tarvex Carving Machine")" type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" \
+    type $'\x03' expect 'shell> ' type $'echo ended-$?; [ "$(stty -g)" = "$before" ] && echo mode-kept\r' \
+    expect 'ended-130' expect 'mode-kept' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "an installer that changes input, output and control keys: all put back, Ctrl-C ends the next question" \
+  installer_changes_settings
+
 reader_goes_away() {
   four_kinds
   marker "$tool" installGantryScanner
@@ -576,6 +595,16 @@ for proc in shown hidden; do
   test_case "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" \
     through_symlink "$proc"
 done
+
+# The same script beside the tool and on PATH: the tool's own folder comes first.
+beside_and_on_path() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  marker "$pathbin" installGantryScanner
+  expect_run "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")$(tail_prompts)" &&
+    expect "scripts that ran" "$(ls "$tool"/*-ran "$pathbin"/*-ran 2>/dev/null)" "$tool/installGantryScanner-ran"
+}
+test_case "a script beside the tool and one of the same name on PATH: the one beside the tool runs" beside_and_on_path
 
 # A folder whose path is longer than PATH_MAX: reached relative to the working folder, so a
 # same-named script on PATH does not run in place of the one beside the tool.
@@ -632,6 +661,17 @@ failed_wait() {
     [ -e "$tool/installGantryScanner-ended" ]
 }
 test_case "a wait for the installer that fails: one line, and no further question" failed_wait
+
+# Child exits' default handling cannot be given at start-up: the wait may fail, and the line
+# says so before anything else; the run goes on.
+failed_child_default() {
+  device 1-1 a7c2 e1d0 0100
+  marker "$tool" installGantryScanner
+  failing=sigaction:17 expect_run "$(answers 'y\n')" "" \
+    "Could not give child exits their default handling, error 22 (Invalid argument): a wait for an installer may fail
+$(prompt "Gantry Surface Scanner")" && [ -e "$tool/installGantryScanner-ran" ]
+}
+test_case "child exits' handling that cannot be set at start-up: one line, the run goes on" failed_child_default
 
 failed_mode_restore() {
   four_kinds

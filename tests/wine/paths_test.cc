@@ -1,9 +1,11 @@
-// The Win32 layer's path rules, run under Wine as the exe runs them: how PATH is split, and
-// how a path made for file calls is handed to the command interpreter.
+// The Win32 layer's path rules, run under Wine as the exe runs them: how PATH is split, how a
+// path made for file calls is handed to the command interpreter, and which PATH folders lie in
+// the user's profile.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/find_command-win32.h"
 #include "platform/paths-win32.h"
 
 namespace {
@@ -57,6 +59,25 @@ int main() {
       {"a share named without the prefix is kept", L"\\\\srv\\share\\x.bat", "\\\\srv\\share\\x.bat"},
   };
   for (const auto& c : prefixes) Expect(c.name, Narrow(WithoutExtendedPrefix(c.path)), c.handed);
+
+  // A folder inside the profile is any program's of the user's to write: never searched by the
+  // elevated tool. A neighbour whose name only begins the same is not inside it.
+  const std::vector<std::wstring> profiles = {L"C:\\Users\\bob", L"C:\\Users\\bob\\AppData\\Local"};
+  const struct {
+    const char* name;
+    const wchar_t* folder;
+    bool inside;
+  } folders[] = {
+      {"profile: a folder in it", L"C:\\Users\\bob\\bin", true},
+      {"profile: the profile itself, with a closing backslash", L"C:\\Users\\bob\\", true},
+      {"profile: written in another case", L"c:\\users\\BOB\\Bin", true},
+      {"profile: a neighbour whose name begins the same", L"C:\\Users\\bob2\\bin", false},
+      {"profile: its parent", L"C:\\Users", false},
+      {"profile: a system folder", L"C:\\Windows\\system32", false},
+  };
+  for (const auto& c : folders) {
+    Expect(c.name, InsideAny(c.folder, profiles) ? "inside" : "outside", c.inside ? "inside" : "outside");
+  }
 
   std::printf("paths: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
