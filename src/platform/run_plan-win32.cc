@@ -13,13 +13,10 @@ bool IsBatchScript(const std::wstring& path) {
   return lstrcmpiW(extension.c_str(), L".bat") == 0 || lstrcmpiW(extension.c_str(), L".cmd") == 0;
 }
 
-// The command interpreter by its full path, so that no cmd.exe in the working folder runs; a
-// ComSpec that names no file must not be blamed on the script.
-std::wstring FindCommandInterpreter() {
-  const std::wstring comspec = ReadVariable(L"ComSpec");
-  if (IsAbsolutePath(comspec) && IsFile(comspec)) return comspec;
-  return JoinPath(SystemFolder(), L"cmd.exe");
-}
+// The command interpreter of the system folder, by its full path, so that no cmd.exe in the
+// working folder runs. Never ComSpec: a user's own variables (HKCU\Environment, which any of
+// the user's programs may write) reach the elevated tool, and would pick what runs elevated.
+std::wstring CommandInterpreter() { return JoinPath(SystemFolder(), L"cmd.exe"); }
 
 // The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3) path
 // is shorter, where the volume keeps short names. 0 with the path to hand over, or
@@ -55,7 +52,7 @@ DWORD PlanRun(const std::wstring& path, RunPlan* plan, std::string* detail) {
               "names for the volume";
     return refused;
   }
-  plan->application = FindCommandInterpreter();
+  plan->application = CommandInterpreter();
   plan->commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
   return 0;
 }

@@ -422,9 +422,17 @@ done
 # A '%' in the folder's name: the script's path reaches the interpreter as a variable's value,
 # which is expanded once. Wine's own interpreter expands that value again, so a stand-in
 # interpreter shows what the tool hands over; Wine's shows that the walk goes on all the same.
+# stand_in_interpreter: the stand-in as the system folder's cmd.exe (both views), the only
+# interpreter the tool runs, until the case ends; Wine runs its builtin one unless told to
+# take the file.
 stand_in_interpreter() {
-  mkdir -p "$work/interpreter" && cp "$build/dialog_driver.exe" "$work/interpreter/"
-  winpath "$work/interpreter/dialog_driver.exe"
+  local folder
+  for folder in "$windows/system32" "$windows/syswow64"; do
+    [ -e "$folder/cmd.exe" ] || continue
+    cp "$folder/cmd.exe" "$folder/cmd.exe.wine" && cp "$build/dialog_driver.exe" "$folder/cmd.exe" || return 1
+  done
+  trap 'for wine_cmd in "$windows"/sys*/cmd.exe.wine; do [ ! -e "$wine_cmd" ] || mv "$wine_cmd" "${wine_cmd%.wine}"; done' EXIT
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}cmd.exe=n"
 }
 percent_stand_in() {
   tool="$work/Tools %windir% x"
@@ -432,7 +440,7 @@ percent_stand_in() {
   setup_tool installGantryScanner
   script "$windows" installGantryScanner
   ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
-  how=comspec comspec=$(stand_in_interpreter)
+  stand_in_interpreter || return 1
   answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" percent_stand_in
@@ -459,7 +467,8 @@ planted_reg_bat() {
   setup_tool installGantryScanner
   printf '@echo off\r\necho planted>"%%~dp0reg.ran"\r\n' >"$elsewhere/reg.bat"
   ran=(installGantryScanner)
-  from=$elsewhere how=comspec comspec=$(stand_in_interpreter)
+  stand_in_interpreter || return 1
+  from=$elsewhere
   WINEPATH=$(winpath "$tool") answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
@@ -600,6 +609,21 @@ comspec_missing() {
   answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a ComSpec naming a missing file: the script still runs" comspec_missing
+# The user's own ComSpec (HKCU\Environment, which any of the user's programs may write) names a
+# program in a folder every user can write: the system folder's interpreter runs the script,
+# and that program never runs elevated in its place.
+comspec_of_the_user() {
+  devices "$G"
+  setup_tool installGantryScanner
+  ran=(installGantryScanner)
+  mkdir -p "$work/Public/Libraries"
+  cp "$build/stand_in.exe" "$work/Public/Libraries/planted.exe"
+  how=comspec comspec=$(winpath "$work/Public/Libraries/planted.exe")
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes || return 1
+  [ ! -e "$work/Public/Libraries/planted.exe.ran" ] || { echo "the program ComSpec named ran"; return 1; }
+}
+test_case "the user's ComSpec names another program: the system folder's cmd.exe runs the script, that program never" \
+  comspec_of_the_user
 
 # DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
 # runs its own builtins in their place anyway, and its loader looks in the exe's folder for
