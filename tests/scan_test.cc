@@ -23,17 +23,21 @@ const char kSerialPrompt[] = "confirm Do you to install (Standard Serial-Bridge 
 
 class ScanTest : public FakePlatformTest {
  protected:
-  // Runs the scan and returns what it wrote on standard output.
-  static std::string Scan() {
+  // Runs the scan and returns what it wrote on standard output; *listRead, whether it says it
+  // read the whole device list.
+  static std::string Scan(bool* listRead = nullptr) {
     CaptureFd out(1);
-    ScanUsbDevices();
+    const bool read = ScanUsbDevices();
+    if (listRead != nullptr) *listRead = read;
     return out.Take();
   }
   static Events Prompts() { return fake::Events({"confirm"}); }
 };
 
 TEST_F(ScanTest, NoDeviceMeansNoQuestionAndNoOutput) {
-  EXPECT_EQ(Scan(), "");
+  bool listRead = false;
+  EXPECT_EQ(Scan(&listRead), "");
+  EXPECT_TRUE(listRead);
   EXPECT_EQ(fake::events, (Events{"open", "enum 0", "close set"}));
 }
 
@@ -49,7 +53,9 @@ TEST_F(ScanTest, UnopenableSetPrintsOneLineAndEnumeratesNothing) {
     SCOPED_TRACE(c.line);
     fake::Reset();
     fake::script.open_error = c.code;
-    EXPECT_EQ(Scan(), c.line);
+    bool listRead = true;
+    EXPECT_EQ(Scan(&listRead), c.line);
+    EXPECT_FALSE(listRead) << "the closing line must not say no device was found";
     EXPECT_EQ(fake::events, Events{"open"});
   }
 }
@@ -58,7 +64,9 @@ TEST_F(ScanTest, EnumerationFailureStopsTheScanAfterEarlierDevicesWereOffered) {
   fake::script.devices = {fake::WithIds({kGantry}), fake::WithIds({"USB\\VID_1111&PID_2222"}), fake::WithIds({kBulk}),
                           fake::Device{"", true, 1784}, fake::WithIds({kSerial})};
   fake::script.answers = {kModalNo, kModalNo};
-  EXPECT_EQ(Scan(), "SetupDiEnumDeviceInfo failed, error 1784\n");
+  bool listRead = true;
+  EXPECT_EQ(Scan(&listRead), "SetupDiEnumDeviceInfo failed, error 1784\n");
+  EXPECT_FALSE(listRead);
   EXPECT_EQ(Prompts(), (Events{kGantryPrompt, kBulkPrompt}));
   EXPECT_EQ(fake::Events({"enum"}), (Events{"enum 0", "enum 1", "enum 2", "enum 3"}));
 }

@@ -34,4 +34,4 @@ bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }
 
 // A terminal stays open after the tool: nothing is lost there.
 void NoteOutcome(const char*, Outcome) {}
-void FinishProcess() {}
+void FinishProcess(bool) {}

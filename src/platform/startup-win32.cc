@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/closing_line.h"
 #include "platform/desktop-win32.h"
 #include "platform/error_line.h"
 
@@ -21,7 +22,7 @@ void PrepareProcess() {
 namespace {
 
 // The kinds by what became of their question, in the order they were asked.
-std::vector<std::string> g_outcomes[4];
+RunSummary g_run;
 
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
 // of its own), the line can be seen there, a key can be read from it and someone sees the
@@ -52,26 +53,29 @@ bool ConsoleIsOwnAndVisible() {
   }
 }
 
-std::string Joined(const std::vector<std::string>& kinds) {
-  std::string joined;
-  for (const std::string& kind : kinds) joined += (joined.empty() ? "" : ", ") + kind;
-  return joined;
-}
-
 }  // namespace
 
-void NoteOutcome(const char* kind, Outcome outcome) { g_outcomes[static_cast<int>(outcome)].push_back(kind); }
-
-void FinishProcess() {
-  if (!ConsoleIsOwnAndVisible()) return;
-  static const char* const kLabels[] = {"installer run for ",
-                                        "declined: ", "could not start: ", "could not ask about: "};
-  std::string said;
-  for (int i = 0; i < 4; ++i) {
-    if (!g_outcomes[i].empty()) said += (said.empty() ? "" : "; ") + std::string(kLabels[i]) + Joined(g_outcomes[i]);
+void NoteOutcome(const char* kind, Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kInstallerRan:
+      g_run.ran.push_back(kind);
+      break;
+    case Outcome::kDeclined:
+      g_run.declined.push_back(kind);
+      break;
+    case Outcome::kNotStarted:
+      g_run.notStarted.push_back(kind);
+      break;
+    case Outcome::kNotAsked:
+      g_run.notAsked.push_back(kind);
+      break;
   }
-  WriteErrorLine("usboffer: " + (said.empty() ? std::string("no supported device was found") : said) +
-                 ". Press any key to close this window.");
+}
+
+void FinishProcess(bool listRead) {
+  if (!ConsoleIsOwnAndVisible()) return;
+  g_run.listRead = listRead;
+  WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window.");
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
   INPUT_RECORD record;

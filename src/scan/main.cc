@@ -7,7 +7,7 @@ int main() {
   // Before anything else: no DLL planted beside the exe loads, and a log pipeline that dies
   // does not end the run (the answers still decide).
   PrepareProcess();
-  ScanUsbDevices();
-  FinishProcess();
+  const bool listRead = ScanUsbDevices();
+  FinishProcess(listRead);
   return 0;
 }

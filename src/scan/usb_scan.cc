@@ -14,13 +14,13 @@ const char* FirstHardwareId(char (&buffer)[HardwareIdBufferSize]) {
   return buffer;
 }
 
-void ScanUsbDevices() {
+bool ScanUsbDevices() {
   // The error lines name the Setup API's calls on every platform: they are what scripts and
   // users that read stdout look for.
   DeviceSet* set = OpenPresentUsbDevices();
   if (set == nullptr) {
     std::printf("SetupDiGetClassDevs failed, error %d\n", static_cast<int>(LastDeviceError()));
-    return;
+    return false;
   }
   for (uint32_t index = 0; EnumDevice(set, index); ++index) {
     // Cleared each time so a short read never shows the previous device's bytes.
@@ -30,8 +30,8 @@ void ScanUsbDevices() {
     }
   }
   const int32_t error = LastDeviceError();
-  if (error != kErrorNoMoreItems) {
-    std::printf("SetupDiEnumDeviceInfo failed, error %d\n", static_cast<int>(error));
-  }
+  const bool walked = error == kErrorNoMoreItems;
+  if (!walked) std::printf("SetupDiEnumDeviceInfo failed, error %d\n", static_cast<int>(error));
   CloseDeviceSet(set);
+  return walked;
 }

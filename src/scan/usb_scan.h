@@ -10,5 +10,5 @@ const char* FirstHardwareId(char (&buffer)[HardwareIdBufferSize]);
 
 // Lists the present USB devices once and offers installers for each readable
 // hardware ID, in enumeration order. Its only output is one error line on
-// stdout when the device list cannot be had or walked.
-void ScanUsbDevices();
+// stdout when the device list cannot be had or walked: then the result is false.
+bool ScanUsbDevices();

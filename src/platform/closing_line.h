@@ -1,0 +1,15 @@
+#pragma once
+
+// The one line a console of the tool's own shows before it closes (Windows): what became of
+// each kind's question, in the order asked, and whether the device list was read.
+
+#include <string>
+#include <vector>
+
+struct RunSummary {
+  std::vector<std::string> ran, declined, notStarted, notAsked;
+  bool listRead = true;  // false: the device list could not be read, or not to its end
+};
+
+// "usboffer: ...", ending in a full stop.
+std::string ClosingLine(const RunSummary& run);

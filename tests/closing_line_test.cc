@@ -1,0 +1,42 @@
+#include "platform/closing_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ClosingLine, SaysWhatTheRunDidAndNeverContradictsAnErrorLine) {
+  RunSummary some;
+  some.ran = {"Gantry Surface Scanner"};
+  some.declined = {"KX4 Reader Board", "Camera/Load Analyzer"};
+  some.notStarted = {"Tarvex Carving Machine"};
+  const std::string someSaid =
+      "installer run for Gantry Surface Scanner; declined: KX4 Reader Board, Camera/Load Analyzer; could not start: "
+      "Tarvex Carving Machine";
+  RunSummary asked;
+  asked.notAsked = {"Morvish 2.3 Drivers"};
+  const struct {
+    const char* name;
+    RunSummary run;
+    bool listRead;
+    std::string line;
+  } cases[] = {
+      {"nothing found", {}, true, "usboffer: no supported device was found."},
+      {"kinds asked about", some, true, "usboffer: " + someSaid + "."},
+      {"a question nobody could answer", asked, true, "usboffer: could not ask about: Morvish 2.3 Drivers."},
+      // After "SetupDiGetClassDevs failed, error 5" on stdout.
+      {"no list at all", {}, false, "usboffer: the device list could not be read."},
+      // After "SetupDiEnumDeviceInfo failed, error N": what was asked, then the rest.
+      {"a list walked part of the way", some, false,
+       "usboffer: " + someSaid + "; the rest of the device list could not be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSummary run = c.run;
+    run.listRead = c.listRead;
+    EXPECT_EQ(ClosingLine(run), c.line);
+  }
+}
+
+}  // namespace
