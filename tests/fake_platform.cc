@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/supported_devices.h"
@@ -104,8 +105,11 @@ bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
     return false;
   }
   if (device.property.size() > size) {
-    fake::last_error = fake::kErrorInsufficientBuffer;
-    return false;
+    // As the platform: the first ID alone, cut to fit.
+    const std::size_t kept = std::min(device.property.find('\0'), static_cast<std::size_t>(size) - 2);
+    std::memcpy(buffer, device.property.data(), kept);
+    buffer[kept] = buffer[kept + 1] = '\0';
+    return true;
   }
   std::memcpy(buffer, device.property.data(), device.property.size());
   return true;

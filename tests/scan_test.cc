@@ -71,25 +71,27 @@ TEST_F(ScanTest, EnumerationFailureStopsTheScanAfterEarlierDevicesWereOffered) {
   EXPECT_EQ(fake::Events({"enum"}), (Events{"enum 0", "enum 1", "enum 2", "enum 3"}));
 }
 
-TEST_F(ScanTest, DevicesWhosePropertyCannotBeReadAreSkippedSilently) {
+TEST_F(ScanTest, DevicesWithoutAPropertyAreSkippedSilently) {
   fake::Device missing;
   missing.readable = false;
-  fake::script.devices = {missing, fake::WithIds({kGantry, std::string(70, 'X')}), fake::WithIds({kBulk})};
+  fake::script.devices = {missing, fake::WithIds({kBulk})};
   fake::script.answers = {kModalNo};
   EXPECT_EQ(Scan(), "");
-  EXPECT_EQ(fake::Events({"read"}), (Events{"read 0", "read 1", "read 2"}));
+  EXPECT_EQ(fake::Events({"read"}), (Events{"read 0", "read 1"}));
   EXPECT_EQ(Prompts(), Events{kBulkPrompt});
 }
 
-TEST_F(ScanTest, WholeValueMustFitTheHundredBytes) {
-  // First ID 98 bytes long: with its NUL and the closing NUL the value is exactly 100.
-  const std::string id = std::string(kGantry) + std::string(98 - sizeof kGantry + 1, '0');
-  fake::script.devices = {fake::WithIds({id}), fake::WithIds({id + "1"}), fake::WithIds({kBulk})};
-  ASSERT_EQ(fake::script.devices[0].property.size(), 100u);
-  ASSERT_EQ(fake::script.devices[1].property.size(), 101u);
-  fake::script.answers = {kModalNo, kModalNo};
+// A composite device's list runs past the 100 bytes: its first ID is still matched (cut to
+// fit); what lies past the buffer never is.
+TEST_F(ScanTest, AListLongerThanTheBufferIsMatchedByItsFirstIdCutToFit) {
+  const std::string fragmentAtTheEnd = std::string(90, 'X') + "VID_6B1F&PID_7001";  // 107 bytes alone
+  fake::script.devices = {fake::WithIds({kGantry, std::string(70, 'X')}),
+                          fake::WithIds({"USB\\VID_1111&PID_2222", std::string(70, 'X'), kBulk}),
+                          fake::WithIds({fragmentAtTheEnd})};
+  ASSERT_GT(fake::script.devices[0].property.size(), 100u);
+  fake::script.answers = {kModalNo};
   EXPECT_EQ(Scan(), "");
-  EXPECT_EQ(Prompts(), (Events{kGantryPrompt, kBulkPrompt}));
+  EXPECT_EQ(Prompts(), Events{kGantryPrompt});
 }
 
 TEST_F(ScanTest, OnlyTheFirstIdOfTheListCounts) {

@@ -1,6 +1,10 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/device_set.h"
 
 // The record layout the 32-bit Setup API expects.
@@ -36,11 +40,24 @@ bool EnumDevice(DeviceSet* set, uint32_t index) {
 }
 
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
+  DWORD needed = 0;
+  if (SetupDiGetDeviceRegistryPropertyA(set->info, &set->record, SPDRP_HARDWAREID, nullptr,
+                                        reinterpret_cast<PBYTE>(buffer), size, &needed)) {
+    return true;
+  }
+  g_last_error = GetLastError();
+  if (g_last_error != ERROR_INSUFFICIENT_BUFFER || needed <= size || size < 2) return false;
+  // A composite device lists several IDs, more than the buffer holds: read the whole list, and
+  // hand over its first ID, cut to fit, as the list's only one.
+  std::vector<char> whole(needed + 2, '\0');
   if (!SetupDiGetDeviceRegistryPropertyA(set->info, &set->record, SPDRP_HARDWAREID, nullptr,
-                                         reinterpret_cast<PBYTE>(buffer), size, nullptr)) {
+                                         reinterpret_cast<PBYTE>(whole.data()), needed, nullptr)) {
     g_last_error = GetLastError();
     return false;
   }
+  const std::size_t kept = std::min<std::size_t>(strnlen(whole.data(), needed), size - 2);
+  std::memcpy(buffer, whole.data(), kept);
+  buffer[kept] = buffer[kept + 1] = '\0';
   return true;
 }
 

@@ -19,8 +19,9 @@ DeviceSet* OpenPresentUsbDevices();
 bool EnumDevice(DeviceSet* set, uint32_t index);
 
 // Reads the selected device's hardware IDs as a multi-string (each ID ended by a
-// NUL, one more NUL after the last). False when the device has none, or when the
-// whole value, terminators included, needs more than `size` bytes.
+// NUL, one more NUL after the last). False when the device has none. A list longer
+// than `size` bytes, terminators included (a composite device's), is handed over as
+// its first ID alone, cut to fit: only the first ID is matched anyway.
 bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size);
 
 // The scan is done with the set. Linux releases it; Windows leaves the Setup API's device

@@ -352,13 +352,17 @@ $(dialog "Tarvex Carving Machine")" "" enter no
 }
 test_case "the signed exe: Yes runs the script beside it, No does not" signed_exe
 
-skipped_ids() {
-  devices - "USB\\\\VID_A7C2&PID_E1D0&REV_0100&$(printf 'X%.0s' $(seq 70))" "$K"
+# A device without a HardwareID is skipped; a composite device's list of three IDs, 118 bytes,
+# more than the 100-byte buffer, is matched by its first (before, it was skipped in silence).
+long_and_missing_ids() {
+  local composite='USB\\VID_A7C2&PID_E1D0&REV_0100&MI_00\0USB\\VID_A7C2&PID_E1D0&MI_00\0USB\\COMPOSITE&VID_A7C2&PID_E1D0&REV_0100&CLASS_FF&S'
+  devices - "$composite" "$K"
   setup_tool installGantryScanner installKX4Reader
   not_ran=(installGantryScanner installKX4Reader)
-  answer_tool "$(dialog "KX4 Reader Board")" "" no
+  answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "KX4 Reader Board")" "" no no
 }
-test_case "missing and oversized HardwareID skipped, the next device still visited" skipped_ids
+test_case "no HardwareID: skipped; a list of 118 bytes: its first ID is matched" long_and_missing_ids
 
 missing_script() {
   devices "$T" "$B" "$G"
