@@ -17,7 +17,23 @@ void WriteErrorLine(const std::string& line) {
     DWORD written = 0;
     if (size > 0 && WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
   }
-  std::fputs(line.c_str(), stderr);
+  // Redirected, in the console's output code page, as cmd and the installers write theirs: one
+  // log in one encoding, which a viewer (or PowerShell, which decodes by that page) reads
+  // right. UTF-8 where that is the page, or where there is no console.
+  const UINT page = GetConsoleOutputCP();
+  std::string bytes = line;
+  if (page != 0 && page != CP_UTF8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &wide[0], size);
+    const int length =
+        WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (length > 0) {
+      bytes.assign(static_cast<std::size_t>(length), '\0');
+      WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0], length, nullptr, nullptr);
+    }
+  }
+  std::fputs(bytes.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }

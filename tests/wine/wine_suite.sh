@@ -234,6 +234,9 @@ start_tool() {
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
     # Wine's trace of what the tool writes to its console goes to this stderr (see answer_tool).
     own-console) WINEDEBUG=-all,trace+console timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
+    # A console of its own terminal, with its output and errors redirected to one log.
+    console-log) timeout 600 "$pty_drive" -- sh -c 'exec "$0" "$1" >"$2" 2>&1' "$WINE" "$tool/usboffer.exe" "$work/log" \
+      >/dev/null ;;
   esac
 }
 
@@ -535,7 +538,26 @@ french_text() {
   transcript=$(LC_ALL=fr_FR.UTF-8 timeout 600 "$pty_drive" -- "$WINE" "$build/process_rules_test.exe" report 5)
   [[ $(screen_text <<<"$transcript") == *"$denied"* ]] || { echo "on the console: $transcript"; return 1; }
 }
-test_case "a French system's text: right on the console (Unicode) and redirected (UTF-8)" french_text
+test_case "a French system's text: right on the console (Unicode) and redirected with no console (UTF-8)" french_text
+
+# One log for the installers' lines and the tool's (`> log 2>&1`, from a console of code page
+# 850, as in French): the tool's are written in the console's page, as cmd writes the
+# installers', so the whole log reads in that one page (before, the tool's were UTF-8, and no
+# viewer showed both right). Its line names its folder, which has an "é".
+shared_log() {
+  devices "$G" "$T"
+  setup_tool
+  printf '@echo off\r\necho installer: caf\202\r\n' >"$tool/installGantryScanner.bat"
+  export LC_ALL=fr_FR.UTF-8
+  how=console-log
+  answer_tool "$(dialog "Gantry Surface Scanner")
+$(dialog "Tarvex Carving Machine")" "" yes yes || return 1
+  local text
+  text=$(grep -av ':\(err\|fixme\|warn\|trace\):' "$work/log" | tr -d '\r' | iconv -f CP850 -t UTF-8)
+  [[ $text == *"installer: café"* && $text == *"Could not start installQuennaCarver.bat, error 2 ("*"): not in $(winpath "$tool") (the tool's folder)"* ]] ||
+    { echo "the log read as code page 850:"; echo "$text"; return 1; }
+}
+test_case "one log for an installer's lines and the tool's: both in the console's code page" shared_log
 
 # The README's script for Windows works under either exe: it reaches the native pnputil (a
 # stand-in here, since Wine has none) through Sysnative only where that exists, for a 32-bit
