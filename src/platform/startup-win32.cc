@@ -44,9 +44,15 @@ bool ConsoleIsOwnAndVisible() {
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   const bool told = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
-  if (told && startup.wShowWindow == SW_HIDE) return false;
+  // Hidden, or minimized (start /min, a shortcut set to run minimized): nobody reads the line.
+  const WORD show = startup.wShowWindow;
+  if (told && (show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE ||
+               show == SW_FORCEMINIMIZE)) {
+    return false;
+  }
   for (int waited = 0;; waited += 50) {
     const HWND window = GetConsoleWindow();
+    if (window != nullptr && IsIconic(window)) return false;
     if (window != nullptr && (told || IsWindowVisible(window))) return true;
     if (waited >= (told ? 10000 : 2000)) return false;
     Sleep(50);
@@ -75,12 +81,18 @@ void NoteOutcome(const char* kind, Outcome outcome) {
 void FinishProcess(bool listRead) {
   if (!ConsoleIsOwnAndVisible()) return;
   g_run.listRead = listRead;
-  WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window.");
+  // Bounded: a batch file's start "" /wait, or a program that made the console, must go on by
+  // itself; a person reads one line in far less.
+  constexpr DWORD kCloseAfterMs = 60000;
+  WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window (it closes by itself in 60 seconds).");
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
-  INPUT_RECORD record;
-  DWORD read = 0;
-  while (ReadConsoleInputW(input, &record, 1, &read)) {
-    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  const ULONGLONG until = GetTickCount64() + kCloseAfterMs;
+  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+    if (WaitForSingleObject(input, static_cast<DWORD>(until - now)) != WAIT_OBJECT_0) return;
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &read)) return;
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
   }
 }

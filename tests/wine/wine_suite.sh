@@ -271,7 +271,7 @@ answer_tool() {
       >"$work/console" 2>&1)
     local screen
     screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
-    [[ $screen == *"$closing Press any key to close this window."*"still running a second later"* ]] ||
+    [[ $screen == *"$closing Press any key to close this window (it closes by itself in 60 seconds)."*"still running a second later"* ]] ||
       problems+=$'console:\n'"$screen"$'\nexpected the closing line:\n'"$closing"$'\n'
   fi
   wait "$pid"
@@ -748,6 +748,23 @@ $(dialog "KX4 Reader Board")" "" yes yes no
 }
 test_case "double-clicked: the closing line names what ran, was declined and could not start" own_console "$G" "$T" "$K"
 test_case "double-clicked, no device: a closing line says so, and the window waits for a key" own_console
+
+# A batch file that starts the tool and must go on by itself, with no device to offer. `start ""
+# /wait`: the closing line says the window closes by itself, and it does (60 s), so the batch's
+# next line runs; `start "" /min /wait`: minimized, nobody reads a line, so none is written and
+# nothing waits. Before, both waited for a key for ever. START's options | closing lines.
+batch_start() {
+  devices
+  setup_tool
+  (cd "$tool" && WINEDEBUG=-all,trace+console timeout 400 "$WINE" cmd /c "start \"\" $1 /wait usboffer.exe & echo next-line" \
+    >"$work/out" 2>"$work/trace")
+  local rc=$?
+  expect "exit code" "$rc" 0 || return 1
+  grep -q next-line "$work/out" || { echo "the batch did not go on: $(cat "$work/out")"; return 1; }
+  expect "closing lines written" "$(grep -ac 'WriteConsoleW.*L"usboffer: no supported device was found. Press any key to close this window (it closes by itself in 60 seconds)' "$work/trace")" "$2"
+}
+test_case "a batch file's start \"\" /wait: the closing line says it closes by itself, and the batch goes on" batch_start "" 1
+test_case "a batch file's start \"\" /min /wait: minimized, no closing line and no wait" batch_start /min 0
 
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind. HOW | the reason.
