@@ -16,6 +16,9 @@ TEST(ClosingLine, SaysWhatTheRunDidAndNeverContradictsAnErrorLine) {
       "Tarvex Carving Machine";
   RunSummary asked;
   asked.notAsked = {"Morvish 2.3 Drivers"};
+  RunSummary unknown;
+  unknown.ran = {"Gantry Surface Scanner"};
+  unknown.notWaited = {"KX4 Reader Board"};
   const struct {
     const char* name;
     RunSummary run;
@@ -25,6 +28,9 @@ TEST(ClosingLine, SaysWhatTheRunDidAndNeverContradictsAnErrorLine) {
       {"nothing found", {}, true, "usboffer: no supported device was found."},
       {"kinds asked about", some, true, "usboffer: " + someSaid + "."},
       {"a question nobody could answer", asked, true, "usboffer: could not ask about: Morvish 2.3 Drivers."},
+      // After "Could not wait for installKX4Reader.bat, ...: no further question is asked".
+      {"an installer whose end could not be waited for", unknown, true,
+       "usboffer: installer run for Gantry Surface Scanner; could not wait for: KX4 Reader Board."},
       // After "SetupDiGetClassDevs failed, error 5" on stdout.
       {"no list at all", {}, false, "usboffer: the device list could not be read."},
       // After "SetupDiEnumDeviceInfo failed, error N": what was asked, then the rest.

@@ -148,11 +148,31 @@ Process* StartProcess(const char* commandLine, int* error, std::string*) {
   return new Process{commandLine};
 }
 
-void WaitForProcess(Process* process) { events.push_back("wait " + process->command); }
+bool WaitForProcess(Process* process) {
+  events.push_back("wait " + process->command);
+  return script.wait_errors.count(process->command) == 0;
+}
 
 void NoteOutcome(const char* kind, Outcome outcome) {
-  static const char* const kWords[] = {"ran", "declined", "not started", "not asked"};
-  events.push_back(std::string("outcome ") + kind + ": " + kWords[static_cast<int>(outcome)]);
+  const char* word = "";
+  switch (outcome) {
+    case Outcome::kInstallerRan:
+      word = "ran";
+      break;
+    case Outcome::kDeclined:
+      word = "declined";
+      break;
+    case Outcome::kNotStarted:
+      word = "not started";
+      break;
+    case Outcome::kNotAsked:
+      word = "not asked";
+      break;
+    case Outcome::kNotWaited:
+      word = "not waited for";
+      break;
+  }
+  events.push_back(std::string("outcome ") + kind + ": " + word);
 }
 
 void CloseProcess(Process* process) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Script {
   std::deque<int> answers;                  // modal results, one per question
   NoAnswer no_answer;                       // nonempty: nobody can answer a question, for this reason
   std::map<std::string, int> start_errors;  // command -> error code
+  std::set<std::string> wait_errors;        // commands whose wait fails
 };
 
 extern Script script;

@@ -128,6 +128,21 @@ TEST_F(ScanTest, PropertyWithoutAnyNulNeverLeadsPastTheBuffer) {
   EXPECT_EQ(Prompts(), Events{kBulkPrompt});
 }
 
+// A wait for an installer that fails: whether it still runs cannot be told, so nothing more is
+// asked, of this device's other kinds or of a later device, and the scan returns for main to end.
+TEST_F(ScanTest, AFailedWaitEndsTheWalkAndTheScan) {
+  fake::script.devices = {fake::WithIds({"USB\\VID_A7C2&PID_E1D0&VID_A7C2&PID_0F13"}), fake::WithIds({kSerial})};
+  fake::script.answers = {kModalYes};
+  fake::script.wait_errors = {"installGantryScanner.bat"};
+  bool listRead = false;
+  EXPECT_EQ(Scan(&listRead), "");
+  EXPECT_TRUE(listRead) << "the list itself was read";
+  EXPECT_EQ(Prompts(), Events{kGantryPrompt});
+  EXPECT_EQ(fake::Events({"read", "wait", "close", "outcome"}),
+            (Events{"read 0", "wait installGantryScanner.bat", "close installGantryScanner.bat",
+                    "outcome Gantry Surface Scanner: not waited for", "close set"}));
+}
+
 TEST(FirstHardwareId, EndsWithinTheBuffer) {
   char buffer[HardwareIdBufferSize];
   std::fill(buffer, buffer + sizeof buffer, 'A');

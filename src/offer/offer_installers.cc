@@ -10,7 +10,7 @@
 #include "platform/startup.h"
 #include "platform/uppercase.h"
 
-void OfferInstallers(const char* hardwareId) {
+bool OfferInstallers(const char* hardwareId) {
   // Fragments are upper case, so one uppercased copy matches IDs in any case.
   const std::string id = UppercaseAnsi(hardwareId);
   for (int i = 0; SupportedDeviceNames[i] != nullptr; ++i) {
@@ -30,11 +30,18 @@ void OfferInstallers(const char* hardwareId) {
       WriteErrorLine(std::string("Could not ask about ") + SupportedDeviceNames[i] + ": " + noAnswer.notRead);
     }
     Outcome outcome = noAnswer.notShown.empty() && noAnswer.notRead.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
+    RunResult run = RunResult::kEnded;
     if (answer == kModalYes) {
-      outcome = RunAndWait(InstallerCommands[i]) ? Outcome::kInstallerRan : Outcome::kNotStarted;
+      run = RunAndWait(InstallerCommands[i]);
+      outcome = run == RunResult::kEnded        ? Outcome::kInstallerRan
+                : run == RunResult::kNotStarted ? Outcome::kNotStarted
+                                                : Outcome::kNotWaited;
     }
     NoteOutcome(SupportedDeviceNames[i], outcome);
     // Whatever the answer or outcome, a kind is asked about once per run.
     OfferedFlags[i] = 1;
+    // Each question comes after the installer before it has ended; that cannot be told now.
+    if (run == RunResult::kWaitFailed) return false;
   }
+  return true;
 }

@@ -6,7 +6,7 @@
 #include "platform/error_text.h"
 #include "platform/process.h"
 
-bool RunAndWait(const char* commandLine) {
+RunResult RunAndWait(const char* commandLine) {
   int error = 0;
   std::string detail;
   Process* process = StartProcess(commandLine, &error, &detail);
@@ -15,9 +15,9 @@ bool RunAndWait(const char* commandLine) {
     if (!detail.empty()) detail.insert(0, ": ");
     WriteErrorLine(std::string("Could not start ") + commandLine + ", error " + std::to_string(error) + " (" +
                    ErrorText(error) + ")" + detail);
-    return false;
+    return RunResult::kNotStarted;
   }
-  WaitForProcess(process);
+  const bool ended = WaitForProcess(process);
   CloseProcess(process);
-  return true;
+  return ended ? RunResult::kEnded : RunResult::kWaitFailed;
 }

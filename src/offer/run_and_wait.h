@@ -1,5 +1,11 @@
 #pragma once
 
-// Runs `commandLine` and blocks until its process has ended. False when the
-// process could not be started; that is also reported on standard error.
-bool RunAndWait(const char* commandLine);
+// What became of an installer's run.
+enum class RunResult {
+  kEnded,       // started, and waited for to its end
+  kNotStarted,  // reported on standard error
+  kWaitFailed,  // started, but whether it has ended cannot be told (reported): ask nothing more
+};
+
+// Runs `commandLine` and blocks until its process has ended.
+RunResult RunAndWait(const char* commandLine);

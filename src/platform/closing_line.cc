@@ -18,6 +18,7 @@ std::string ClosingLine(const RunSummary& run) {
   Add(said, "declined: ", run.declined);
   Add(said, "could not start: ", run.notStarted);
   Add(said, "could not ask about: ", run.notAsked);
+  Add(said, "could not wait for: ", run.notWaited);
   if (!run.listRead) {
     said += said.empty() ? "the device list could not be read" : "; the rest of the device list could not be read";
   }

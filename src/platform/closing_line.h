@@ -7,7 +7,7 @@
 #include <vector>
 
 struct RunSummary {
-  std::vector<std::string> ran, declined, notStarted, notAsked;
+  std::vector<std::string> ran, declined, notStarted, notAsked, notWaited;
   bool listRead = true;  // false: the device list could not be read, or not to its end
 };
 

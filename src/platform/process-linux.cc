@@ -123,7 +123,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   return process;
 }
 
-void WaitForProcess(Process* process) {
+bool WaitForProcess(Process* process) {
   int status = 0;
   pid_t waited;
   while ((waited = waitpid(process->pid, &status, 0)) < 0 && errno == EINTR) {
@@ -132,13 +132,15 @@ void WaitForProcess(Process* process) {
     // Whether the installer still runs cannot be told: asking on would break the promise that
     // each question comes after the installer before it has ended.
     ReportFailure("wait for " + process->name, errno, "no further question is asked");
-    std::exit(0);
+    RestoreSignals(*process);
+    return false;
   }
   RestoreTerminal(process->terminal, process->pid, process->name.c_str());
   // Children the installer left behind come to the tool (start-up); those that have ended go.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
+  return true;
 }
 
 void CloseProcess(Process* process) { delete process; }

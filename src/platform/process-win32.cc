@@ -140,12 +140,12 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
 
 // The hold ends at the next question, not here: a Ctrl+C pressed during the wait may reach the
 // tool only after it returns (so it does under Wine), and would end the tool then.
-void WaitForProcess(Process* process) { WaitUntilEnded(process->info.hProcess, process->name); }
+bool WaitForProcess(Process* process) { return WaitUntilEnded(process->info.hProcess, process->name); }
 
-void WaitUntilEnded(HANDLE process, const std::string& name) {
-  if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) return;
+bool WaitUntilEnded(HANDLE process, const std::string& name) {
+  if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) return true;
   ReportFailure("wait for " + name, static_cast<int>(GetLastError()), "no further question is asked");
-  std::exit(0);
+  return false;
 }
 
 bool BelongsInHandleList(HANDLE handle) {

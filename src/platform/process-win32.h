@@ -7,9 +7,9 @@
 #include <string>
 
 // Blocks until `process` has ended. Where the wait itself fails, whether the installer `name`
-// still runs cannot be told: the tool says so once and ends (exit code 0) rather than ask
-// the next question while it may still run.
-void WaitUntilEnded(HANDLE process, const std::string& name);
+// still runs cannot be told: the tool says so once, and false tells the caller to ask no
+// further question while it may still run.
+bool WaitUntilEnded(HANDLE process, const std::string& name);
 
 // Whether one of the tool's standard handles goes in the installer's inherit list. Not an
 // absent or invalid one, and never a console pseudo-handle (Windows 7 and older, its low two

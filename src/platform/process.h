@@ -23,8 +23,9 @@ struct Process;
 Process* StartProcess(const char* commandLine, int* error, std::string* detail);
 
 // Blocks, without a time-out, until the process has ended; on POSIX it then puts back what
-// the start changed (above).
-void WaitForProcess(Process* process);
+// the start changed (above). False when the wait itself failed: whether the installer still
+// runs cannot be told, which has been said on standard error, and no further question may come.
+bool WaitForProcess(Process* process);
 
 // Releases what StartProcess handed out; `process` is gone afterwards.
 void CloseProcess(Process* process);

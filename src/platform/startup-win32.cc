@@ -75,6 +75,9 @@ void NoteOutcome(const char* kind, Outcome outcome) {
     case Outcome::kNotAsked:
       g_run.notAsked.push_back(kind);
       break;
+    case Outcome::kNotWaited:
+      g_run.notWaited.push_back(kind);
+      break;
   }
 }
 

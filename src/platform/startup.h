@@ -12,7 +12,7 @@ void PrepareProcess();
 bool BrokenPipesIgnoredAtStart();
 
 // What became of one kind's question, for the run's closing line.
-enum class Outcome { kInstallerRan, kDeclined, kNotStarted, kNotAsked };
+enum class Outcome { kInstallerRan, kDeclined, kNotStarted, kNotAsked, kNotWaited };
 void NoteOutcome(const char* kind, Outcome outcome);
 
 // Called last in main, with whether the scan read the whole device list. Windows, where the

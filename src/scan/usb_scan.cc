@@ -25,8 +25,10 @@ bool ScanUsbDevices() {
   for (uint32_t index = 0; EnumDevice(set, index); ++index) {
     // Cleared each time so a short read never shows the previous device's bytes.
     char buffer[HardwareIdBufferSize] = {};
-    if (ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize)) {
-      OfferInstallers(FirstHardwareId(buffer));
+    if (ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize) && !OfferInstallers(FirstHardwareId(buffer))) {
+      // An installer that may still run: no further question, and back to main for the end.
+      CloseDeviceSet(set);
+      return true;
     }
   }
   const int32_t error = LastDeviceError();

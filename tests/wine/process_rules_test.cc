@@ -46,18 +46,19 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "failed-wait") == 0) {
     const PROCESS_INFORMATION child = StartSelf("5000");
     CloseHandle(child.hProcess);  // the handle the wait gets is no longer valid
-    WaitUntilEnded(child.hProcess, "installGantryScanner.bat");
-    std::printf("the wait returned\n");
+    // Its caller must be told, so that it asks nothing more and goes on to its end.
+    if (!WaitUntilEnded(child.hProcess, "installGantryScanner.bat")) return 0;
+    std::printf("the wait returned as if the installer had ended\n");
     return 3;
   }
 
   const PROCESS_INFORMATION child = StartSelf("700");
   const DWORD begin = GetTickCount();
-  WaitUntilEnded(child.hProcess, "installGantryScanner.bat");
+  const bool ended = WaitUntilEnded(child.hProcess, "installGantryScanner.bat");
   const DWORD waited = GetTickCount() - begin;
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(child.hProcess, &code);
-  Expect("the wait returns once the process has ended", code == 0 && waited >= 600,
+  Expect("the wait returns once the process has ended", ended && code == 0 && waited >= 600,
          "exit code " + std::to_string(code) + " after " + std::to_string(waited) + " ms");
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
