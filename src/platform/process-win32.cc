@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <optional>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -21,25 +23,6 @@ struct Process {
 };
 
 namespace {
-
-// Sets a variable of this process for as long as it lives, then puts back what was there.
-class ScopedVariable {
- public:
-  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-    SetLastError(0);
-    old_ = ReadVariable(name);
-    had_ = !old_.empty() || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    SetEnvironmentVariableW(name_, value.c_str());
-  }
-  ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const wchar_t* name_;
-  std::wstring old_;
-  bool had_;
-};
 
 // The tool's standard handles for the installer, so that it writes where the tool's output goes
 // (a file, a pipe), and inherits nothing else: each kernel handle duplicated as inheritable
@@ -107,11 +90,18 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
     *error = static_cast<int>(refused);
     return nullptr;
   }
-  std::optional<ScopedVariable> script;
-  if (!plan.script.empty()) script.emplace(kScriptVariable, plan.script);
   // The commands the installer runs by bare name are not taken from the caller's working
-  // folder, which stays its own: Windows' interpreter skips it with this set.
-  const ScopedVariable noWorkingFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
+  // folder, which stays its own: Windows' interpreter skips it with this set. The child gets
+  // its variables in a block of its own; the tool's environment is never changed.
+  std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"}};
+  if (!plan.script.empty()) set.emplace_back(kScriptVariable, plan.script);
+  const LPWCH own = GetEnvironmentStringsW();
+  if (own == nullptr) {
+    *error = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  std::vector<wchar_t> environment = ChildEnvironment(own, set);
+  FreeEnvironmentStringsW(own);
   const InheritedStandardHandles standard;
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
@@ -124,9 +114,9 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
     if (withList && !standard.Fill(&startup)) return false;  // no list: straight to the plain start
     // CreateProcessW may write into the command line.
     std::wstring line = plan.commandLine;
-    const BOOL created =
-        CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, withList ? TRUE : FALSE,
-                       withList ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr, &startup.StartupInfo, &info);
+    const BOOL created = CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, withList ? TRUE : FALSE,
+                                        CREATE_UNICODE_ENVIRONMENT | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                        environment.data(), nullptr, &startup.StartupInfo, &info);
     failure = created ? 0 : GetLastError();
     return created != FALSE;
   });
@@ -146,6 +136,31 @@ bool WaitUntilEnded(HANDLE process, const std::string& name) {
   if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) return true;
   ReportFailure("wait for " + name, static_cast<int>(GetLastError()), "no further question is asked");
   return false;
+}
+
+std::vector<wchar_t> ChildEnvironment(const wchar_t* own,
+                                      const std::vector<std::pair<std::wstring, std::wstring>>& set) {
+  auto upper = [](std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
+    return text;
+  };
+  // A variable's name ends at the first '=' after its first character ("=C:=C:\x" is named "=C:").
+  auto nameOf = [&](const std::wstring& entry) { return upper(entry.substr(0, entry.find(L'=', 1))); };
+  std::vector<std::wstring> entries;
+  for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    bool replaced = false;
+    for (const auto& variable : set) replaced = replaced || nameOf(entry) == upper(variable.first);
+    if (!replaced) entries.emplace_back(entry);
+  }
+  for (const auto& variable : set) entries.push_back(variable.first + L"=" + variable.second);
+  // Windows keeps a block sorted by name, without regard to case.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const std::wstring& a, const std::wstring& b) { return nameOf(a) < nameOf(b); });
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  block.push_back(L'\0');
+  if (entries.empty()) block.push_back(L'\0');
+  return block;
 }
 
 bool BelongsInHandleList(HANDLE handle) {

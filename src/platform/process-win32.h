@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Blocks until `process` has ended. Where the wait itself fails, whether the installer `name`
 // still runs cannot be told: the tool says so once, and false tells the caller to ask no
@@ -16,6 +18,12 @@ bool WaitUntilEnded(HANDLE process, const std::string& name);
 // bits set): that is no kernel handle, CreateProcess fails on it there (1450), and the child
 // reaches the console through the console anyway.
 bool BelongsInHandleList(HANDLE handle);
+
+// The child's environment as a block for CreateProcessW (CREATE_UNICODE_ENVIRONMENT): the
+// variables of `own` (a block as GetEnvironmentStringsW gives it) with those of `set` put in,
+// each replacing one of the same name in any case, sorted by name as Windows keeps a block.
+std::vector<wchar_t> ChildEnvironment(const wchar_t* own,
+                                      const std::vector<std::pair<std::wstring, std::wstring>>& set);
 
 // Starts the installer by `start(withList)`, first with the inherit list; when that start fails,
 // for whatever reason, once more without it: the list is never why an installer does not start.

@@ -110,6 +110,33 @@ int main(int argc, char** argv) {
     Expect(c.name, made == c.expected, made);
   }
 
+  // The installer's environment: the tool's own variables with the installer's put in, as a
+  // block of its own. OWN is a block, '|' standing for its NULs; the block made, likewise.
+  const std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"},
+                                                                  {L"USBOFFER_SCRIPT", L"C:\\Tools\\a.bat"}};
+  const struct {
+    const char* name;
+    const wchar_t* own;
+    const char* made;
+  } environments[] = {
+      {"environment: the tool's variables kept, the installer's put in, sorted by name", L"Path=C:\\x|A=1||",
+       "A=1|NoDefaultCurrentDirectoryInExePath=1|Path=C:\\x|USBOFFER_SCRIPT=C:\\Tools\\a.bat||"},
+      {"environment: a variable of the same name in another case is replaced",
+       L"usboffer_script=C:\\Users\\Public\\x.bat|nodefaultcurrentdirectoryinexepath=0||",
+       "NoDefaultCurrentDirectoryInExePath=1|USBOFFER_SCRIPT=C:\\Tools\\a.bat||"},
+      {"environment: a drive's folder (=C:) and a value holding '=' are kept", L"X=a=b|=C:=C:\\w||",
+       "=C:=C:\\w|NoDefaultCurrentDirectoryInExePath=1|USBOFFER_SCRIPT=C:\\Tools\\a.bat|X=a=b||"},
+      {"environment: an empty one gets the installer's alone", L"||",
+       "NoDefaultCurrentDirectoryInExePath=1|USBOFFER_SCRIPT=C:\\Tools\\a.bat||"},
+  };
+  for (const auto& c : environments) {
+    std::wstring own = c.own;
+    for (wchar_t& ch : own) ch = ch == L'|' ? L'\0' : ch;
+    std::string made;
+    for (const wchar_t ch : ChildEnvironment(own.c_str(), set)) made += ch == L'\0' ? '|' : static_cast<char>(ch);
+    Expect(c.name, made == c.made, made);
+  }
+
   std::printf("process rules: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
