@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/failure_line.h"
 #include "platform/interrupts-win32.h"
 
 namespace {
@@ -11,7 +12,14 @@ bool g_holding = false;
 }  // namespace
 
 void HoldInterruptsForInstaller() {
-  if (!g_holding) g_holding = SetConsoleCtrlHandler(SwallowInterrupts, TRUE) != FALSE;
+  static bool told = false;
+  if (g_holding) return;
+  g_holding = SetConsoleCtrlHandler(SwallowInterrupts, TRUE) != FALSE;
+  if (!g_holding && !told) {
+    told = true;
+    ReportFailure("hold Ctrl+C for the installers", static_cast<int>(GetLastError()),
+                  "Ctrl+C during one may end the tool too");
+  }
 }
 
 void EndInterruptHold() {

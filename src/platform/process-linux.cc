@@ -115,7 +115,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   }
   if (result != 0) {
     *detail = DescribeStartFailure(plan, result);
-    RestoreSignals(*process);
+    if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
     delete process;
     *error = result;
     return nullptr;

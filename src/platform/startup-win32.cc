@@ -6,6 +6,7 @@
 #include "platform/closing_line.h"
 #include "platform/desktop-win32.h"
 #include "platform/error_line.h"
+#include "platform/failure_line.h"
 
 #include "platform/startup.h"
 #include "platform/system_dll-win32.h"
@@ -15,7 +16,10 @@ void PrepareProcess() {
   // the exe's folder first, where a download folder lets anyone plant one: the system folder
   // only. Looked up, so that the exe still starts on a Windows 7 without the call.
   const auto setDefault = FindSystemCall<BOOL(WINAPI*)(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories");
-  if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  if ((setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) && !SetDllDirectoryW(L"")) {
+    ReportFailure("keep the working folder out of the DLL search", static_cast<int>(GetLastError()),
+                  "a DLL planted there may load");
+  }
   // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
 }
 
