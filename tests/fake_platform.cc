@@ -123,17 +123,17 @@ void CloseDeviceSet(DeviceSet* set) {
 
 int32_t LastDeviceError() { return fake::last_error; }
 
-int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
+Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   events.push_back(std::string("confirm ") + prompt);
   if (!script.no_answer.notShown.empty() || !script.no_answer.notRead.empty()) {
     *noAnswer = script.no_answer;
-    return kModalCancel;
+    return Answer::kDismissed;
   }
   if (script.answers.empty()) {
     fake::problems.push_back(std::string("unscripted question: ") + prompt);
-    return kModalCancel;
+    return Answer::kDismissed;
   }
-  const int answer = script.answers.front();
+  const Answer answer = script.answers.front();
   script.answers.pop_front();
   return answer;
 }

@@ -28,7 +28,7 @@ struct Device {
 struct Script {
   int32_t open_error = 0;  // nonzero: the device set cannot be opened
   std::vector<Device> devices;
-  std::deque<int> answers;                  // modal results, one per question
+  std::deque<Answer> answers;               // one per question
   NoAnswer no_answer;                       // nonempty: nobody can answer a question, for this reason
   std::map<std::string, int> start_errors;  // command -> error code
   std::set<std::string> wait_errors;        // commands whose wait fails

@@ -70,7 +70,7 @@ TEST_F(OfferTest, EachKindOfTheReadmeBringsItsPromptAndYesRunsItsInstaller) {
       const std::string hardwareId = "USB\\VID_" + kind.vendor + "&PID_" + kind.product + revision;
       SCOPED_TRACE(hardwareId);
       fake::Reset();
-      fake::script.answers = {kModalYes};
+      fake::script.answers = {Answer::kYes};
       OfferInstallers(hardwareId.c_str());
       EXPECT_EQ(
           fake::Events({"confirm", "start", "wait", "close"}),
@@ -87,7 +87,7 @@ TEST_F(OfferTest, AnIdHoldingEveryFragmentAsksAboutEachKindInTheReadmeOrder) {
   for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind)
     id += "\\VID_" + kind->vendor + "&PID_" + kind->product;
   for (const Kind& kind : kinds) expected.push_back("confirm " + Prompt(kind));
-  fake::script.answers.assign(kinds.size(), kModalNo);
+  fake::script.answers.assign(kinds.size(), Answer::kNo);
   OfferInstallers(id.c_str());
   EXPECT_EQ(Asked(), expected);
 }
@@ -119,14 +119,14 @@ TEST_F(OfferTest, FragmentMatchesAnywhereAndInAnyCase) {
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     fake::Reset();
-    fake::script.answers = {kModalNo};
+    fake::script.answers = {Answer::kNo};
     OfferInstallers(id);
     EXPECT_EQ(Asked(), Events{"confirm Do you to install (Gantry Surface Scanner)?"});
   }
 }
 
 TEST_F(OfferTest, IdHoldingTwoFragmentsAsksInRowOrderAfterTheFirstInstallerEnded) {
-  fake::script.answers = {kModalYes, kModalYes};
+  fake::script.answers = {Answer::kYes, Answer::kYes};
   OfferInstallers("USB\\VID_6B1F&PID_5D22\\VID_A7C2&PID_E1D0");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait", "close"}),
             (Events{"confirm Do you to install (Gantry Surface Scanner)?", "start installGantryScanner.bat",
@@ -138,17 +138,20 @@ TEST_F(OfferTest, IdHoldingTwoFragmentsAsksInRowOrderAfterTheFirstInstallerEnded
 // However the first offer of a kind ends, a later device of that kind is not asked about.
 struct FirstOutcome {
   const char* name;
-  int answer;
+  Answer answer;
   int start_error;  // nonzero: the installer cannot be started
   Events expected;
 };
 
 TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
   const FirstOutcome outcomes[] = {
-      {"yes", kModalYes, 0, {"confirm Do you to install (KX4 Reader Board)?", "start installKX4Reader.bat"}},
-      {"no", kModalNo, 0, {"confirm Do you to install (KX4 Reader Board)?"}},
-      {"cancel", kModalCancel, 0, {"confirm Do you to install (KX4 Reader Board)?"}},
-      {"failed start", kModalYes, 2, {"confirm Do you to install (KX4 Reader Board)?", "start installKX4Reader.bat"}},
+      {"yes", Answer::kYes, 0, {"confirm Do you to install (KX4 Reader Board)?", "start installKX4Reader.bat"}},
+      {"no", Answer::kNo, 0, {"confirm Do you to install (KX4 Reader Board)?"}},
+      {"cancel", Answer::kDismissed, 0, {"confirm Do you to install (KX4 Reader Board)?"}},
+      {"failed start",
+       Answer::kYes,
+       2,
+       {"confirm Do you to install (KX4 Reader Board)?", "start installKX4Reader.bat"}},
   };
   for (const FirstOutcome& outcome : outcomes) {
     SCOPED_TRACE(outcome.name);
@@ -165,7 +168,7 @@ TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
 }
 
 TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
-  fake::script.answers = {kModalYes, kModalYes};
+  fake::script.answers = {Answer::kYes, Answer::kYes};
   fake::script.start_errors["installBasicContourReader.bat"] = 2;
   CaptureFd out(1), err(2);
   OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
@@ -206,17 +209,17 @@ TEST_F(OfferTest, AQuestionNobodyCanAnswerInstallsNothingAndSaysWhyOncePerKind) 
 TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
   const struct {
     const char* name;
-    int answer;
+    Answer answer;
     int startError;
     NoAnswer noAnswer;
     const char* noted;
   } cases[] = {
-      {"Yes, the installer ran", kModalYes, 0, {}, "ran"},
-      {"Yes, the installer could not start", kModalYes, 2, {}, "not started"},
-      {"No", kModalNo, 0, {}, "declined"},
-      {"closed", kModalCancel, 0, {}, "declined"},
-      {"no question could be shown", kModalCancel, 0, {"no desktop is visible to this process", ""}, "not asked"},
-      {"no answer could be read", kModalCancel, 0, {"", "standard input has ended"}, "not asked"},
+      {"Yes, the installer ran", Answer::kYes, 0, {}, "ran"},
+      {"Yes, the installer could not start", Answer::kYes, 2, {}, "not started"},
+      {"No", Answer::kNo, 0, {}, "declined"},
+      {"closed", Answer::kDismissed, 0, {}, "declined"},
+      {"no question could be shown", Answer::kDismissed, 0, {"no desktop is visible to this process", ""}, "not asked"},
+      {"no answer could be read", Answer::kDismissed, 0, {"", "standard input has ended"}, "not asked"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +236,7 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
 }
 
 TEST_F(OfferTest, OfferedKindDoesNotHideOtherKindsInTheSameId) {
-  fake::script.answers = {kModalNo, kModalNo};
+  fake::script.answers = {Answer::kNo, Answer::kNo};
   OfferInstallers("USB\\VID_A7C2&PID_0F13");
   OfferInstallers("USB\\VID_A7C2&PID_0F13&VID_3E91&PID_0C40");
   EXPECT_EQ(Asked(), (Events{"confirm Do you to install (Standard Bulk-USB Driver)?",

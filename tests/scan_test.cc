@@ -63,7 +63,7 @@ TEST_F(ScanTest, UnopenableSetPrintsOneLineAndEnumeratesNothing) {
 TEST_F(ScanTest, EnumerationFailureStopsTheScanAfterEarlierDevicesWereOffered) {
   fake::script.devices = {fake::WithIds({kGantry}), fake::WithIds({"USB\\VID_1111&PID_2222"}), fake::WithIds({kBulk}),
                           fake::Device{"", true, 1784}, fake::WithIds({kSerial})};
-  fake::script.answers = {kModalNo, kModalNo};
+  fake::script.answers = {Answer::kNo, Answer::kNo};
   bool listRead = true;
   EXPECT_EQ(Scan(&listRead), "SetupDiEnumDeviceInfo failed, error 1784\n");
   EXPECT_FALSE(listRead);
@@ -75,7 +75,7 @@ TEST_F(ScanTest, DevicesWithoutAPropertyAreSkippedSilently) {
   fake::Device missing;
   missing.readable = false;
   fake::script.devices = {missing, fake::WithIds({kBulk})};
-  fake::script.answers = {kModalNo};
+  fake::script.answers = {Answer::kNo};
   EXPECT_EQ(Scan(), "");
   EXPECT_EQ(fake::Events({"read"}), (Events{"read 0", "read 1"}));
   EXPECT_EQ(Prompts(), Events{kBulkPrompt});
@@ -89,7 +89,7 @@ TEST_F(ScanTest, AListLongerThanTheBufferIsMatchedByItsFirstIdCutToFit) {
                           fake::WithIds({"USB\\VID_1111&PID_2222", std::string(70, 'X'), kBulk}),
                           fake::WithIds({fragmentAtTheEnd})};
   ASSERT_GT(fake::script.devices[0].property.size(), 100u);
-  fake::script.answers = {kModalNo};
+  fake::script.answers = {Answer::kNo};
   EXPECT_EQ(Scan(), "");
   EXPECT_EQ(Prompts(), Events{kGantryPrompt});
 }
@@ -97,7 +97,7 @@ TEST_F(ScanTest, AListLongerThanTheBufferIsMatchedByItsFirstIdCutToFit) {
 TEST_F(ScanTest, OnlyTheFirstIdOfTheListCounts) {
   fake::script.devices = {fake::WithIds({"USB\\VID_1111&PID_2222&REV_0001", "USB\\VID_A7C2&PID_E1D0"}),
                           fake::WithIds({kSerial, kGantry})};
-  fake::script.answers = {kModalNo};
+  fake::script.answers = {Answer::kNo};
   Scan();
   EXPECT_EQ(Prompts(), Events{kSerialPrompt});
 }
@@ -105,7 +105,7 @@ TEST_F(ScanTest, OnlyTheFirstIdOfTheListCounts) {
 TEST_F(ScanTest, DevicesAreOfferedInEnumerationOrderAndEachKindOnce) {
   fake::script.devices = {fake::WithIds({kBulk}), fake::WithIds({kGantry}), fake::WithIds({kBulk}),
                           fake::WithIds({kGantry})};
-  fake::script.answers = {kModalYes, kModalNo};
+  fake::script.answers = {Answer::kYes, Answer::kNo};
   EXPECT_EQ(Scan(), "");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait", "read"}),
             (Events{"read 0", kBulkPrompt, "start installBulkDriver.bat", "wait installBulkDriver.bat", "read 1",
@@ -123,7 +123,7 @@ TEST_F(ScanTest, PropertyWithoutAnyNulNeverLeadsPastTheBuffer) {
   fake::Device shorter;
   shorter.property = "VID_A7C2&PID_E1D";
   fake::script.devices = {fake::WithIds({std::string(16, 'Y') + "0"}), shorter, device, fake::WithIds({kBulk})};
-  fake::script.answers = {kModalNo};
+  fake::script.answers = {Answer::kNo};
   EXPECT_EQ(Scan(), "");
   EXPECT_EQ(Prompts(), Events{kBulkPrompt});
 }
@@ -132,7 +132,7 @@ TEST_F(ScanTest, PropertyWithoutAnyNulNeverLeadsPastTheBuffer) {
 // asked, of this device's other kinds or of a later device, and the scan returns for main to end.
 TEST_F(ScanTest, AFailedWaitEndsTheWalkAndTheScan) {
   fake::script.devices = {fake::WithIds({"USB\\VID_A7C2&PID_E1D0&VID_A7C2&PID_0F13"}), fake::WithIds({kSerial})};
-  fake::script.answers = {kModalYes};
+  fake::script.answers = {Answer::kYes};
   fake::script.wait_errors = {"installGantryScanner.bat"};
   bool listRead = false;
   EXPECT_EQ(Scan(&listRead), "");

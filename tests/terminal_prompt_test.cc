@@ -19,7 +19,7 @@ namespace {
 // Feeds `input` through a pipe, asks once, and keeps what was shown and what
 // input the question left unread.
 struct Asked {
-  int result;
+  std::optional<Answer> result;
   std::string shown;
   std::string left;
 };
@@ -43,7 +43,7 @@ Asked Ask(const std::string& input, bool close_input = true) {
     for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<std::size_t>(n));
   });
   TerminalInput terminal = {in[0], false};
-  const int result = AskYesNo(terminal, out[1], "Do you to install (KX4 Reader Board)?");
+  const std::optional<Answer> result = AskYesNo(terminal, out[1], "Do you to install (KX4 Reader Board)?");
   close(out[1]);
   reader.join();
   writer.join();
@@ -67,61 +67,61 @@ std::string Repeated(const std::string& text, int times) {
 TEST(TerminalPrompt, AnswersAndWhatTheyMean) {
   const struct {
     const char* input;
-    int result;
+    Answer result;
     int asked;  // how often the question was shown
   } cases[] = {
-      {"\n", kModalYes, 1},
-      {"y\n", kModalYes, 1},
-      {"Y\n", kModalYes, 1},
-      {"yes\n", kModalYes, 1},
-      {"YeS\r\n", kModalYes, 1},
-      {"  y \n", kModalYes, 1},
-      {" \t    yes  \t          \r\n", kModalYes, 1},
-      {"n\n", kModalNo, 1},
-      {"NO\n", kModalNo, 1},
-      {"   no                    \n", kModalNo, 1},
-      {"\x1b\n", kModalNo, 1},
-      {"  \x1b \t \n", kModalNo, 1},
+      {"\n", Answer::kYes, 1},
+      {"y\n", Answer::kYes, 1},
+      {"Y\n", Answer::kYes, 1},
+      {"yes\n", Answer::kYes, 1},
+      {"YeS\r\n", Answer::kYes, 1},
+      {"  y \n", Answer::kYes, 1},
+      {" \t    yes  \t          \r\n", Answer::kYes, 1},
+      {"n\n", Answer::kNo, 1},
+      {"NO\n", Answer::kNo, 1},
+      {"   no                    \n", Answer::kNo, 1},
+      {"\x1b\n", Answer::kNo, 1},
+      {"  \x1b \t \n", Answer::kNo, 1},
       // An arrow key or Alt+key after a word, or an escape sequence alone, is no answer.
-      {"yes\x1b[A\nn\n", kModalNo, 2},
-      {"\x1b[A\ny\n", kModalYes, 2},
-      {"\x1by\n\n", kModalYes, 2},
-      {"y es\nyes\n", kModalYes, 2},
+      {"yes\x1b[A\nn\n", Answer::kNo, 2},
+      {"\x1b[A\ny\n", Answer::kYes, 2},
+      {"\x1by\n\n", Answer::kYes, 2},
+      {"y es\nyes\n", Answer::kYes, 2},
       // Only the whole word: a part of one, or more than one, asks again.
-      {"ye\nn\n", kModalNo, 2},
-      {"yeah\nn\n", kModalNo, 2},
-      {"yess\nn\n", kModalNo, 2},
-      {"no!\ny\n", kModalYes, 2},
-      {"nn\ny\n", kModalYes, 2},
-      {"", kModalCancel, 1},
-      {"y", kModalCancel, 1},
-      {"yes please", kModalCancel, 1},
+      {"ye\nn\n", Answer::kNo, 2},
+      {"yeah\nn\n", Answer::kNo, 2},
+      {"yess\nn\n", Answer::kNo, 2},
+      {"no!\ny\n", Answer::kYes, 2},
+      {"nn\ny\n", Answer::kYes, 2},
+      {"", Answer::kDismissed, 1},
+      {"y", Answer::kDismissed, 1},
+      {"yes please", Answer::kDismissed, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
     const Asked asked = Ask(c.input);
     EXPECT_EQ(asked.result, c.result);
     // The end of input ends the question's line too.
-    EXPECT_EQ(asked.shown, Repeated(kQuestion, c.asked) + (c.result == kModalCancel ? "\n" : ""));
+    EXPECT_EQ(asked.shown, Repeated(kQuestion, c.asked) + (c.result == Answer::kDismissed ? "\n" : ""));
   }
 }
 
 TEST(TerminalPrompt, AsksAgainUntilItGetsAnAnswer) {
   const std::string nul_y("y\0\n", 3);
   const Asked asked = Ask("maybe\n" + nul_y + "\x01\x02\n" + std::string(10000, 'y') + "\nn\n");
-  EXPECT_EQ(asked.result, kModalNo);
+  EXPECT_EQ(asked.result, Answer::kNo);
   EXPECT_EQ(asked.shown, Repeated(kQuestion, 5));
 }
 
 TEST(TerminalPrompt, LeavesTheRestOfTheInputForTheInstaller) {
   const Asked asked = Ask("yes\ninstaller input\n", false);
-  EXPECT_EQ(asked.result, kModalYes);
+  EXPECT_EQ(asked.result, Answer::kYes);
   EXPECT_EQ(asked.left, "installer input\n");
 }
 
 TEST(TerminalPrompt, HugeLineWithoutNewlineEndsInCancel) {
   const Asked asked = Ask(std::string(1 << 20, 'y'));
-  EXPECT_EQ(asked.result, kModalCancel);
+  EXPECT_EQ(asked.result, Answer::kDismissed);
   EXPECT_EQ(asked.shown, std::string(kQuestion) + "\n");
 }
 
@@ -131,18 +131,18 @@ TEST(TerminalPrompt, OnceInputHasEndedLaterQuestionsAreDeclinedOnTheirOwnLines) 
   const int out = open(shown.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(out, 0);
   TerminalInput closed = {-1, false};
-  EXPECT_EQ(AskYesNo(closed, out, "A?"), kModalCancel);
+  EXPECT_EQ(AskYesNo(closed, out, "A?"), Answer::kDismissed);
   EXPECT_TRUE(closed.ended);
   const int null_in = open("/dev/null", O_RDONLY);
   TerminalInput empty = {null_in, false};
-  EXPECT_EQ(AskYesNo(empty, out, "B?"), kModalCancel);
+  EXPECT_EQ(AskYesNo(empty, out, "B?"), Answer::kDismissed);
   // The descriptor is not read again: even one with an answer waiting declines now.
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(write(in[1], "y\n", 2), 2);
   close(in[1]);
   empty.fd = in[0];
-  EXPECT_EQ(AskYesNo(empty, out, "C?"), kModalCancel);
+  EXPECT_EQ(AskYesNo(empty, out, "C?"), Answer::kDismissed);
   char left[4];
   EXPECT_EQ(read(in[0], left, sizeof left), 2);
   EXPECT_EQ(ReadFile(shown), "Confirm: A? [Y/n] \nConfirm: B? [Y/n] \nConfirm: C? [Y/n] \n");
@@ -162,7 +162,7 @@ TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
     EXPECT_EQ(write(in[1], "\n", 1), 1);
   });
   TerminalInput terminal = {in[0], false};
-  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), kModalYes);
+  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), Answer::kYes);
   typist.join();
   EXPECT_FALSE(terminal.ended);
   EXPECT_EQ(fcntl(in[0], F_GETFL) & O_NONBLOCK, O_NONBLOCK) << "the descriptor's flags are not ours";
@@ -178,7 +178,7 @@ TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
   close(out[0]);  // the reader of the question is gone
   ASSERT_EQ(write(in[1], "n\n", 2), 2);
   TerminalInput terminal = {in[0], false};
-  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), kModalNo);
+  EXPECT_EQ(AskYesNo(terminal, out[1], "?"), Answer::kNo);
   for (int fd : {in[0], in[1], out[1]}) close(fd);
 }
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+const char* Word(Answer answer) { return answer == Answer::kYes ? "yes" : answer == Answer::kNo ? "no" : "dismissed"; }
+
 class TerminalTest : public testing::Test {
  protected:
   // Installer scripts in a folder the child puts on its PATH.
@@ -46,7 +48,7 @@ class TerminalTest : public testing::Test {
       for (const std::string& installer : installers) RunAndWait(installer.c_str());
       std::string results = "results:";
       for (const std::string& question : questions)
-        results += std::to_string(ConfirmYesNo(question.c_str(), nullptr)) + ",";
+        results += std::string(Word(ConfirmYesNo(question.c_str(), nullptr))) + ",";
       results += (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) ? " input:non-blocking" : " input:blocking";
       std::printf("%s\n", results.c_str());
       return 0;
@@ -63,7 +65,9 @@ TEST_F(TerminalTest, CtrlDDeclinesThisAndEveryLaterQuestionEachOnItsOwnLine) {
   ASSERT_TRUE(tool.WaitFor(Prompt("A?")));
   tool.Type("\x04");
   // Nothing more is typed: a tool that read the terminal again would wait here for ever.
-  EXPECT_TRUE(tool.WaitFor("\r\n" + Prompt("B?") + "\r\n" + Prompt("C?") + "\r\nresults:2,2,2,")) << tool.transcript();
+  EXPECT_TRUE(
+      tool.WaitFor("\r\n" + Prompt("B?") + "\r\n" + Prompt("C?") + "\r\nresults:dismissed,dismissed,dismissed,"))
+      << tool.transcript();
   EXPECT_EQ(tool.Wait(), 0);
 }
 
@@ -97,7 +101,7 @@ TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
     ASSERT_TRUE(tool.WaitFor(Prompt("After?"))) << tool.transcript();
     tool.Type("y\r");
     // Enter is a newline again, what is typed is echoed again, and the input blocks again.
-    EXPECT_TRUE(tool.WaitFor("y\r\nresults:6, input:blocking")) << tool.transcript();
+    EXPECT_TRUE(tool.WaitFor("y\r\nresults:yes, input:blocking")) << tool.transcript();
     EXPECT_EQ(tool.Wait(), 0);
   }
 }
@@ -119,12 +123,12 @@ TEST_F(TerminalTest, EnterAnswersWhateverModeTheTerminalWasLeftInAndTheModeIsPut
       tcgetattr(STDIN_FILENO, &mode);
       change(mode);
       tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-      const int first = ConfirmYesNo("First?", nullptr);
-      const int second = ConfirmYesNo("Second?", nullptr);
+      const Answer first = ConfirmYesNo("First?", nullptr);
+      const Answer second = ConfirmYesNo("Second?", nullptr);
       tcgetattr(STDIN_FILENO, &after);
       const bool same = after.c_iflag == mode.c_iflag && after.c_oflag == mode.c_oflag &&
                         after.c_lflag == mode.c_lflag && after.c_cflag == mode.c_cflag;
-      std::printf("\r\nresults:%d,%d mode:%s\r\n", first, second, same ? "same" : "changed");
+      std::printf("\r\nresults:%s,%s mode:%s\r\n", Word(first), Word(second), same ? "same" : "changed");
       return 0;
     });
     ASSERT_TRUE(tool.WaitFor(Prompt("First?"))) << tool.transcript();
@@ -132,7 +136,7 @@ TEST_F(TerminalTest, EnterAnswersWhateverModeTheTerminalWasLeftInAndTheModeIsPut
     // The answer is echoed and ends its line: the next question starts on a line of its own.
     ASSERT_TRUE(tool.WaitFor("n\r\n" + Prompt("Second?"))) << tool.transcript();
     tool.Type("\r");
-    EXPECT_TRUE(tool.WaitFor("results:7,6 mode:same")) << tool.transcript();
+    EXPECT_TRUE(tool.WaitFor("results:no,yes mode:same")) << tool.transcript();
     EXPECT_EQ(tool.Wait(), 0);
   }
 }
@@ -162,7 +166,7 @@ TEST_F(TerminalTest, AnArrowKeyInTheLineIsNoAnswer) {
   tool.Type("yes\x1b[A\r");
   ASSERT_TRUE(tool.WaitFor(Prompt("Arrow?"))) << "asked again: " << tool.transcript();
   tool.Type("y\r");
-  EXPECT_TRUE(tool.WaitFor("results:6,")) << tool.transcript();
+  EXPECT_TRUE(tool.WaitFor("results:yes,")) << tool.transcript();
   EXPECT_EQ(tool.Wait(), 0);
 }
 
@@ -237,7 +241,7 @@ TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFro
     PtySession tool(Run({}, {"Shown?"}, c.setup));
     ASSERT_TRUE(tool.WaitFor(Prompt("Shown?"))) << tool.transcript();
     tool.Type("n\r");
-    EXPECT_TRUE(tool.WaitFor("results:7,")) << tool.transcript();
+    EXPECT_TRUE(tool.WaitFor("results:no,")) << tool.transcript();
     EXPECT_EQ(tool.Wait(), 0);
     // Once on the terminal: standard error is not the terminal, so it was not shown there twice.
     EXPECT_EQ(tool.transcript().find(Prompt("Shown?")), tool.transcript().rfind(Prompt("Shown?")));
@@ -253,7 +257,7 @@ TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
   tool.Type("\r");  // an Enter meant for the installer, which does not read it
   ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
   tool.Type("n\r");
-  EXPECT_TRUE(tool.WaitFor("results:7,")) << tool.transcript();
+  EXPECT_TRUE(tool.WaitFor("results:no,")) << tool.transcript();
   EXPECT_EQ(tool.Wait(), 0);
 }
 
@@ -263,7 +267,7 @@ TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlock
   PtySession tool(Run({}, {question}, [] { fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK); }));
   ASSERT_TRUE(tool.WaitFor(Prompt(question))) << tool.transcript().size() << " bytes shown";
   tool.Type("y\r");
-  EXPECT_TRUE(tool.WaitFor("results:6, input:non-blocking")) << "and the flag is left as it was";
+  EXPECT_TRUE(tool.WaitFor("results:yes, input:non-blocking")) << "and the flag is left as it was";
   EXPECT_EQ(tool.Wait(), 0);
 }
 

@@ -20,7 +20,7 @@ bool OfferInstallers(const char* hardwareId) {
     // The system's own wording, kept word for word: users and scripts know it.
     const std::string prompt = std::string("Do you to install (") + SupportedDeviceNames[i] + ")?";
     NoAnswer noAnswer;
-    const int answer = ConfirmYesNo(prompt.c_str(), &noAnswer);
+    const Answer answer = ConfirmYesNo(prompt.c_str(), &noAnswer);
     // Nothing is installed then; a log must show why.
     if (!noAnswer.notShown.empty()) {
       WriteErrorLine(std::string("Could not show the question about ") + SupportedDeviceNames[i] + ": " +
@@ -31,7 +31,7 @@ bool OfferInstallers(const char* hardwareId) {
     }
     Outcome outcome = noAnswer.notShown.empty() && noAnswer.notRead.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
     RunResult run = RunResult::kEnded;
-    if (answer == kModalYes) {
+    if (answer == Answer::kYes) {
       run = RunAndWait(InstallerCommands[i]);
       outcome = run == RunResult::kEnded        ? Outcome::kInstallerRan
                 : run == RunResult::kNotStarted ? Outcome::kNotStarted

@@ -130,12 +130,12 @@ std::string WhyEnded(const TerminalInput& input) {
 // Standard output is kept for the error line, so the question goes to stderr, and to the
 // terminal the answer comes from when stderr goes elsewhere: nobody answers unseen. A
 // terminal question is always asked: one nobody reads still takes its answer from the input.
-int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
+Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   static TerminalInput input = {STDIN_FILENO, false};
   static const int copy = TerminalCopy();
   if (input.ended || !isatty(input.fd)) {
     // From a pipe or a file every line counts, as it was written before the question.
-    const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
+    const Answer answer = AskYesNo(input, STDERR_FILENO, prompt, copy).value_or(Answer::kDismissed);
     if (input.ended && !isatty(input.fd) && noAnswer != nullptr) noAnswer->notRead = WhyEnded(input);
     return answer;
   }
@@ -143,16 +143,16 @@ int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
     const std::string why = WaitForTerminal(input, copy);
     if (!why.empty()) {
       if (noAnswer != nullptr) noAnswer->notShown = why;
-      return kModalCancel;
+      return Answer::kDismissed;
     }
     int stop = 0;
     {
       const QuestionMode mode(input.fd);
       mode.Attach(input);
-      const int answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
+      const std::optional<Answer> answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
       input.waitMask = nullptr;
       input.stopped = nullptr;
-      if (answer != kAskAgain) return answer;
+      if (answer) return *answer;
       stop = mode.stopSignal();
     }
     if (stop != 0) {
@@ -160,7 +160,7 @@ int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
       StopWithJob(stop);
     } else if (TerminalHolder(input.fd) != Holder::kAnother) {
       input.ended = true;  // not in the background, yet the read failed: the terminal hung up
-      return kModalCancel;
+      return Answer::kDismissed;
     }
     // In the background: WaitForTerminal stops the tool until fg.
   }

@@ -206,16 +206,16 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case IDYES:
-          EndDialog(dialog, kModalYes);
+          EndDialog(dialog, IDYES);
           return TRUE;
         case IDNO:
         case IDCANCEL:  // Escape
-          EndDialog(dialog, kModalNo);
+          EndDialog(dialog, IDNO);
           return TRUE;
       }
       break;
     case WM_CLOSE:  // the close box or Alt+F4: dismissed, not answered
-      EndDialog(dialog, kModalCancel);
+      EndDialog(dialog, IDCANCEL);
       return TRUE;
   }
   return FALSE;
@@ -223,11 +223,11 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 
 }  // namespace
 
-int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
+Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   InterruptHoldUntilQuestion hold;
   if (!DesktopVisible()) {
     noAnswer->notShown = "no desktop is visible to this process";
-    return kModalCancel;
+    return Answer::kDismissed;
   }
   static const Template confirm = MakeConfirmTemplate();
   // The manifest's themed buttons, loaded only now that a question is due: by name, so that the
@@ -246,8 +246,8 @@ int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
     noAnswer->notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
-    return kModalCancel;
+    return Answer::kDismissed;
   }
   // A dialog ended by the application closing is no Yes.
-  return result == kModalYes || result == kModalNo ? static_cast<int>(result) : kModalCancel;
+  return result == IDYES ? Answer::kYes : result == IDNO ? Answer::kNo : Answer::kDismissed;
 }

@@ -2,11 +2,9 @@
 
 #include <string>
 
-// Modal results of a Yes/No confirmation: Windows' IDYES, IDNO and IDCANCEL, which the tool
-// keeps as its contract on every platform.
-constexpr int kModalYes = 6;
-constexpr int kModalNo = 7;
-constexpr int kModalCancel = 2;
+// What a Yes/No confirmation gave: Yes, No (also Escape), or dismissed without either (the
+// dialog closed, the input ended, nobody could answer).
+enum class Answer { kYes, kNo, kDismissed };
 
 // Why nobody could answer a question, for the line the tool writes then: the question could
 // not be shown at all (no visible desktop, a terminal another job holds), or it was shown and
@@ -16,7 +14,6 @@ struct NoAnswer {
   std::string notRead;
 };
 
-// Asks the user the Yes/No question `prompt` and blocks until answered:
-// kModalYes only when the user chose Yes, kModalNo for No, kModalCancel when
-// the question was dismissed, or nobody could answer it (then *noAnswer says why).
-int ConfirmYesNo(const char* prompt, NoAnswer* noAnswer);
+// Asks the user the Yes/No question `prompt` and blocks until answered: kYes only when the user
+// chose Yes; kDismissed also when nobody could answer it (then *noAnswer says why).
+Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer);

@@ -102,7 +102,7 @@ Line ReadAnswer(TerminalInput& in) {
 
 std::string QuestionText(const char* prompt) { return std::string("Confirm: ") + prompt + " [Y/n] "; }
 
-int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
+std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
   const std::string question = QuestionText(prompt);
   auto show = [out, copy](const std::string& text) {
     WriteAll(out, text);
@@ -112,20 +112,20 @@ int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
     if (in.ended) {
       // Declined without reading; the newline keeps the next output off this line.
       show(question + "\n");
-      return kModalCancel;
+      return Answer::kDismissed;
     }
     show(question);
     switch (ReadAnswer(in)) {
       case Line::kYes:
-        return kModalYes;
+        return Answer::kYes;
       case Line::kNo:
-        return kModalNo;
+        return Answer::kNo;
       case Line::kEnd:
         in.ended = true;
         show("\n");
-        return kModalCancel;
+        return Answer::kDismissed;
       case Line::kInterrupted:
-        return kAskAgain;
+        return std::nullopt;
       case Line::kOther:
         break;
     }

@@ -5,7 +5,10 @@
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/confirm.h"
 
 // Whether the input has ended: once it has, no later question reads it again; `error` is then
 // the failed read's errno, 0 at the input's end.
@@ -22,12 +25,10 @@ struct TerminalInput {
   volatile sig_atomic_t* stopped = nullptr;
 };
 
-// AskYesNo's result when its read was interrupted by a stop or by the background: nothing was
-// answered, and the caller asks again once the tool has the terminal back.
-constexpr int kAskAgain = -1;
-
 // The question as it is shown for `prompt`.
 std::string QuestionText(const char* prompt);
 
 // Asks on `out`, and as well on `copy` unless it is -1 (the terminal, when `out` is not it).
-int AskYesNo(TerminalInput& in, int out, const char* prompt, int copy = -1);
+// Empty when the read was interrupted by a stop or by the background: nothing was answered,
+// and the caller asks again once the tool has the terminal back.
+std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy = -1);

@@ -52,7 +52,7 @@ void RestoreTerminal(const TerminalState& state, pid_t installer, const char* af
 // (raw, -icrnl, -echo), Enter ending one, what is typed echoed; keys typed before the question
 // is drawn thrown away; Ctrl-C, Ctrl-\, a hang-up or SIGTERM end the tool with the user's mode
 // put back (the first process of a PID namespace too, whom its own default signals do not
-// end). Ctrl-Z, and a read from the background, return the question to its caller (kAskAgain):
+// end). Ctrl-Z, and a read from the background, return the question to its caller (AskYesNo gives no answer):
 // stopSignal() then says whether the user stopped it. The user's mode and signal handling are
 // back when the object is gone.
 class QuestionMode {

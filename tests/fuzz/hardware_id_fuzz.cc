@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fake::Reset();
-  fake::script.answers.assign(8, kModalNo);
+  fake::script.answers.assign(8, Answer::kNo);
   OfferInstallers(FirstHardwareId(buffer));
   std::string asked;
   for (const std::string& event : fake::Events({"confirm", "start"})) asked += event + "\n";

@@ -1,5 +1,5 @@
-// Shows the tool's confirmation for the prompt given and prints the modal result, so
-// that the Wine suite can tell No (Escape) from Cancel (close box, Alt+F4).
+// Shows the tool's confirmation for the prompt given and prints its answer (yes, no or
+// dismissed), so that the Wine suite can tell No (Escape) from a dismissal (close box, Alt+F4).
 #include <cstdio>
 #include <string>
 
@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   NoAnswer noAnswer;
-  std::printf("%d\n", ConfirmYesNo(argc > 1 ? argv[1] : "", &noAnswer));
+  const Answer answer = ConfirmYesNo(argc > 1 ? argv[1] : "", &noAnswer);
+  std::printf("%s\n", answer == Answer::kYes ? "yes" : answer == Answer::kNo ? "no" : "dismissed");
   return 0;
 }

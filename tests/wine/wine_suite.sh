@@ -779,7 +779,7 @@ Could not show the question about Tarvex Carving Machine: $2"
 test_case "a desktop nobody sees: no dialog, one line per kind" nobody_answers hidden "no desktop is visible to this process"
 test_case "no display: no dialog, one line per kind with the system's reason" nobody_answers no-display "error ?* (?*)"
 
-# The modal result of each way to answer, straight from the dialog.
+# The answer each way of answering gives, straight from the dialog.
 modal_result() {
   local action=$1 expected=$2 prompt="Do you to install (Probe)?" shown result
   [ "$action" = long ] && action=enter prompt="Do you to install ($(printf 'Very Long Device Kind Name %.0s' $(seq 12)))?"
@@ -789,7 +789,7 @@ modal_result() {
   result=$(tr -d '\r' <"$work/probe")
   expect result "$result" "$expected" && expect shown "$shown" "Confirm|$prompt|&Yes,&No|default=6|icon=yes|centred|side-by-side"
 }
-for answer in "enter 6" "yes 6" "no 7" "escape 7" "close 2" "altf4 2" "long 6"; do
+for answer in "enter yes" "yes yes" "no no" "escape no" "close dismissed" "altf4 dismissed" "long yes"; do
   test_case "${answer% *} answers ${answer#* }" modal_result ${answer% *} ${answer#* }
 done
 
