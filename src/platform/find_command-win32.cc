@@ -83,24 +83,27 @@ bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& prof
 }
 
 // Where it looked, for a technician who would otherwise search the working folder.
-DWORD FindCommand(const std::wstring& name, std::wstring* path, std::string* notFound) {
+FoundCommand FindCommand(const std::wstring& name) {
+  FoundCommand found;
   std::vector<std::wstring> folders, skipped;
-  const DWORD unreadable = ListSearchFolders(&folders, &skipped);
-  if (unreadable != 0) return unreadable;
+  found.error = ListSearchFolders(&folders, &skipped);
+  if (found.error != 0) return found;
   for (const std::wstring& folder : folders) {
     if (!folder.empty() && IsFile(JoinPath(folder, name))) {
-      *path = JoinPath(folder, name);
-      return 0;
+      found.path = JoinPath(folder, name);
+      return found;
     }
   }
-  *notFound = "not in " + Narrow(folders[0]) + " (the tool's folder), " + Narrow(folders[1]) + ", " +
-              Narrow(folders[2]) + " or a folder of PATH; the working folder is never searched";
+  found.error = ERROR_FILE_NOT_FOUND;
+  std::string& notFound = found.notFound;
+  notFound = "not in " + Narrow(folders[0]) + " (the tool's folder), " + Narrow(folders[1]) + ", " +
+             Narrow(folders[2]) + " or a folder of PATH; the working folder is never searched";
   for (const std::wstring& folder : skipped) {
     if (IsFile(JoinPath(folder, name))) {
-      *notFound +=
+      notFound +=
           "; " + Narrow(folder) + " holds one, but a folder of PATH inside the user's profile is never searched";
       break;
     }
   }
-  return ERROR_FILE_NOT_FOUND;
+  return found;
 }

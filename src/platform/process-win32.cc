@@ -78,14 +78,31 @@ class InheritedStandardHandles {
   bool ready_ = false, listed_ = false;
 };
 
+// One start of the installer by `plan`, in `environment`: with the tool's standard handles
+// listed for inheritance, or (withList false) inheriting nothing. 0 once it started.
+DWORD StartInstaller(const RunPlan& plan, std::vector<wchar_t>& environment, const InheritedStandardHandles& standard,
+                     bool withList, PROCESS_INFORMATION* info) {
+  STARTUPINFOEXW startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  if (withList && !standard.Fill(&startup)) return ERROR_INVALID_HANDLE;  // no list: the plain start follows
+  // CreateProcessW may write into the command line.
+  std::wstring line = plan.commandLine;
+  const BOOL created = CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, withList ? TRUE : FALSE,
+                                      CREATE_UNICODE_ENVIRONMENT | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                      environment.data(), nullptr, &startup.StartupInfo, info);
+  return created ? 0 : GetLastError();
+}
+
 }  // namespace
 
 Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
-  std::wstring path;
+  const FoundCommand found = FindCommand(Widen(commandLine));
   RunPlan plan;
-  DWORD refused = FindCommand(Widen(commandLine), &path, detail);
-  if (refused == 0) refused = PlanRun(path, &plan, detail);
+  DWORD refused = found.error;
+  *detail = found.notFound;
+  if (refused == 0) refused = PlanRun(found.path, LearnScript(found.path), &plan, detail);
   if (refused != 0) {
     *error = static_cast<int>(refused);
     return nullptr;
@@ -108,17 +125,8 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   HoldInterruptsForInstaller();
   DWORD failure = 0;
   const bool started = StartWithHandleListFirst([&](bool withList) {
-    STARTUPINFOEXW startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.StartupInfo.cb = sizeof startup.StartupInfo;
-    if (withList && !standard.Fill(&startup)) return false;  // no list: straight to the plain start
-    // CreateProcessW may write into the command line.
-    std::wstring line = plan.commandLine;
-    const BOOL created = CreateProcessW(plan.application.c_str(), &line[0], nullptr, nullptr, withList ? TRUE : FALSE,
-                                        CREATE_UNICODE_ENVIRONMENT | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                                        environment.data(), nullptr, &startup.StartupInfo, &info);
-    failure = created ? 0 : GetLastError();
-    return created != FALSE;
+    failure = StartInstaller(plan, environment, standard, withList, &info);
+    return failure == 0;
   });
   if (!started) {
     *error = static_cast<int>(failure);

@@ -13,25 +13,20 @@ bool IsBatchScript(const std::wstring& path) {
   return lstrcmpiW(extension.c_str(), L".bat") == 0 || lstrcmpiW(extension.c_str(), L".cmd") == 0;
 }
 
-// The command interpreter of the system folder, by its full path, so that no cmd.exe in the
-// working folder runs. Never ComSpec: a user's own variables (HKCU\Environment, which any of
-// the user's programs may write) reach the elevated tool, and would pick what runs elevated.
-std::wstring CommandInterpreter() { return JoinPath(SystemFolder(), L"cmd.exe"); }
-
-// The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3) path
-// is shorter, where the volume keeps short names. 0 with the path to hand over, or
-// ERROR_FILENAME_EXCED_RANGE: the interpreter would start and refuse it, and nobody be told.
-DWORD ShortenForInterpreter(const std::wstring& path, std::wstring* handed) {
-  *handed = path;
-  if (path.size() < MAX_PATH) return 0;
-  const std::wstring shorter = WithoutExtendedPrefix(
-      ReadGrowing([&](wchar_t* b, DWORD n) { return GetShortPathNameW(ExtendPath(path).c_str(), b, n); }));
-  if (shorter.empty() || shorter.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-  *handed = shorter;
-  return 0;
-}
-
 }  // namespace
+
+// The interpreter of the system folder, by its full path, so that no cmd.exe in the working
+// folder runs. Never ComSpec: a user's own variables (HKCU\Environment, which any of the
+// user's programs may write) reach the elevated tool, and would pick what runs elevated.
+ScriptFacts LearnScript(const std::wstring& path) {
+  ScriptFacts facts;
+  facts.interpreter = JoinPath(SystemFolder(), L"cmd.exe");
+  if (path.size() >= MAX_PATH) {
+    facts.shortPath = WithoutExtendedPrefix(
+        ReadGrowing([&](wchar_t* b, DWORD n) { return GetShortPathNameW(ExtendPath(path).c_str(), b, n); }));
+  }
+  return facts;
+}
 
 // A batch script runs in the interpreter, told exactly which file to run: given the bare name,
 // it would look it up again in the working folder. The interpreter expands %NAME% in its
@@ -39,20 +34,24 @@ DWORD ShortenForInterpreter(const std::wstring& path, std::wstring* handed) {
 // value of a variable. "/c" takes the outer quotes off. The user's registry settings do not
 // change how it runs an installer: no AutoRun commands (/d), the extensions %~dp0 needs
 // (/e:on), and no delayed expansion to eat a '!' in the path (/v:off).
-DWORD PlanRun(const std::wstring& path, RunPlan* plan, std::string* detail) {
+DWORD PlanRun(const std::wstring& path, const ScriptFacts& facts, RunPlan* plan, std::string* detail) {
   plan->application = path;
   plan->commandLine = L"\"" + path + L"\"";
   plan->script.clear();
   if (!IsBatchScript(path)) return 0;
-  const DWORD refused = ShortenForInterpreter(path, &plan->script);
-  if (refused != 0) {
+  // The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3)
+  // path is shorter, where the volume keeps short names. Else it would start, refuse the
+  // script, and nobody be told.
+  plan->script = path.size() < MAX_PATH ? path : facts.shortPath;
+  if (plan->script.empty() || plan->script.size() >= MAX_PATH) {
+    plan->script.clear();
     const std::size_t slash = path.find_last_of(L"\\/");
     *detail = "the command interpreter runs no script by a path as long as " + Narrow(path.substr(0, slash)) +
               "'s, and its volume gives it no short (8.3) name: put the tool in a shorter folder, or turn on short " +
               "names for the volume";
-    return refused;
+    return ERROR_FILENAME_EXCED_RANGE;
   }
-  plan->application = CommandInterpreter();
+  plan->application = facts.interpreter;
   plan->commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // How a found installer is started on Windows: a batch script through the command interpreter,
-// anything else as it is.
+// anything else as it is. Pure, over facts gathered first, so that every rule is tested from a
+// table without starting anything.
 
 #include <windows.h>
 
@@ -16,6 +17,15 @@ struct RunPlan {
   std::wstring script;  // the value kScriptVariable gets; empty when no interpreter runs
 };
 
+// What the tool learns before it decides (LearnScript).
+struct ScriptFacts {
+  std::wstring interpreter;  // the system folder's cmd.exe, by its full path
+  std::wstring shortPath;    // the file's short (8.3) path, without \\?\; empty where it has none
+};
+
+// The facts for the file at `path`; the short path only where the path needs it.
+ScriptFacts LearnScript(const std::wstring& path);
+
 // 0 with the plan for the file at `path`, or the error that keeps it from running, with what to
 // do about it in *detail (UTF-8).
-DWORD PlanRun(const std::wstring& path, RunPlan* plan, std::string* detail);
+DWORD PlanRun(const std::wstring& path, const ScriptFacts& facts, RunPlan* plan, std::string* detail);

@@ -9,6 +9,7 @@
 
 #include "platform/failure_line.h"
 #include "platform/process-win32.h"
+#include "platform/run_plan-win32.h"
 
 namespace {
 
@@ -135,6 +136,42 @@ int main(int argc, char** argv) {
     std::string made;
     for (const wchar_t ch : ChildEnvironment(own.c_str(), set)) made += ch == L'\0' ? '|' : static_cast<char>(ch);
     Expect(c.name, made == c.made, made);
+  }
+
+  // How a found file is started, from its path and what the tool learned of it: an exe as it is,
+  // a batch script through the system folder's interpreter, by its short path where its own
+  // reaches MAX_PATH. What a plan starts, in one line: "refused N", or application | command
+  // line | the script variable's value.
+  const std::wstring cmd = L"C:\\Windows\\system32\\cmd.exe";
+  const std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\installGantryScanner.bat";
+  const std::string viaCmd = "C:\\Windows\\system32\\cmd.exe | cmd.exe /d /e:on /v:off /c \"\"%USBOFFER_SCRIPT%\"\" | ";
+  const struct {
+    const char* name;
+    std::wstring path;
+    std::wstring shortPath;
+    std::string plan;
+  } plans[] = {
+      {"plan: an exe runs as it is", L"C:\\Tools\\setup.exe", L"",
+       "C:\\Tools\\setup.exe | \"C:\\Tools\\setup.exe\" | "},
+      {"plan: a .bat through the system folder's interpreter", L"C:\\Tools\\install.bat", L"",
+       viaCmd + "C:\\Tools\\install.bat"},
+      {"plan: a .CMD in capitals too", L"C:\\Tools\\INSTALL.CMD", L"", viaCmd + "C:\\Tools\\INSTALL.CMD"},
+      {"plan: a dot in a folder's name is no extension", L"C:\\Tools\\v1.bat\\install", L"",
+       "C:\\Tools\\v1.bat\\install | \"C:\\Tools\\v1.bat\\install\" | "},
+      {"plan: a path of MAX_PATH or more goes by its short name", deep, L"C:\\DDDDDD~1\\INSTAL~1.BAT",
+       viaCmd + "C:\\DDDDDD~1\\INSTAL~1.BAT"},
+      {"plan: such a path without a short name is refused", deep, L"", "refused 206"},
+      {"plan: a short name still that long is refused", deep, L"C:\\" + std::wstring(270, L'x'), "refused 206"},
+  };
+  auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+  for (const auto& c : plans) {
+    RunPlan plan;
+    std::string detail;
+    const DWORD refused = PlanRun(c.path, {cmd, c.shortPath}, &plan, &detail);
+    const std::string made =
+        refused != 0 ? "refused " + std::to_string(refused)
+                     : narrow(plan.application) + " | " + narrow(plan.commandLine) + " | " + narrow(plan.script);
+    Expect(c.name, made == c.plan && (refused == 0) == detail.empty(), made + " (" + detail + ")");
   }
 
   std::printf("process rules: %d passed, %d failed\n", passed, failed);
