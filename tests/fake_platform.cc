@@ -153,26 +153,28 @@ bool WaitForProcess(Process* process) {
   return script.wait_errors.count(process->command) == 0;
 }
 
-void NoteOutcome(const char* kind, Outcome outcome) {
-  const char* word = "";
+namespace {
+
+const char* OutcomeWord(Outcome outcome) {
   switch (outcome) {
     case Outcome::kInstallerRan:
-      word = "ran";
-      break;
+      return "ran";
     case Outcome::kDeclined:
-      word = "declined";
-      break;
+      return "declined";
     case Outcome::kNotStarted:
-      word = "not started";
-      break;
-    case Outcome::kNotAsked:
-      word = "not asked";
-      break;
+      return "not started";
     case Outcome::kNotWaited:
-      word = "not waited for";
+      return "not waited for";
+    case Outcome::kNotAsked:
       break;
   }
-  events.push_back(std::string("outcome ") + kind + ": " + word);
+  return "not asked";
+}
+
+}  // namespace
+
+void NoteOutcome(const char* kind, Outcome outcome) {
+  events.push_back(std::string("outcome ") + kind + ": " + OutcomeWord(outcome));
 }
 
 void CloseProcess(Process* process) {

@@ -63,27 +63,26 @@ bool ConsoleIsOwnAndVisible() {
   }
 }
 
-}  // namespace
-
-void NoteOutcome(const char* kind, Outcome outcome) {
+// The kinds of the summary that `outcome` lists.
+std::vector<std::string>& KindsOf(Outcome outcome) {
   switch (outcome) {
     case Outcome::kInstallerRan:
-      g_run.ran.push_back(kind);
-      break;
+      return g_run.ran;
     case Outcome::kDeclined:
-      g_run.declined.push_back(kind);
-      break;
+      return g_run.declined;
     case Outcome::kNotStarted:
-      g_run.notStarted.push_back(kind);
-      break;
-    case Outcome::kNotAsked:
-      g_run.notAsked.push_back(kind);
-      break;
+      return g_run.notStarted;
     case Outcome::kNotWaited:
-      g_run.notWaited.push_back(kind);
+      return g_run.notWaited;
+    case Outcome::kNotAsked:
       break;
   }
+  return g_run.notAsked;
 }
+
+}  // namespace
+
+void NoteOutcome(const char* kind, Outcome outcome) { KindsOf(outcome).push_back(kind); }
 
 void FinishProcess(bool listRead) {
   if (!ConsoleIsOwnAndVisible()) return;
