@@ -132,15 +132,14 @@ bool WaitForProcess(Process* process) {
     // Whether the installer still runs cannot be told: asking on would break the promise that
     // each question comes after the installer before it has ended.
     ReportFailure("wait for " + process->name, errno, "no further question is asked");
-    RestoreSignals(*process);
-    return false;
-  }
-  RestoreTerminal(process->terminal, process->pid, process->name.c_str());
-  // Children the installer left behind come to the tool (start-up); those that have ended go.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  } else {
+    RestoreTerminal(process->terminal, process->pid, process->name.c_str());
+    // Children the installer left behind come to the tool (start-up); those that have ended go.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
   }
   if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
-  return true;
+  return waited >= 0;
 }
 
 void CloseProcess(Process* process) { delete process; }

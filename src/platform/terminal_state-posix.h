@@ -48,7 +48,7 @@ bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t
 void RestoreTerminal(const TerminalState& state, pid_t installer, const char* after);
 
 // The question's own terms on the terminal `fd`, for the life of the object, where the tool
-// holds it (holds()): lines as a terminal normally reads them whatever mode it was left in
+// holds it (elsewhere it changes nothing): lines as a terminal normally reads them whatever mode it was left in
 // (raw, -icrnl, -echo), Enter ending one, what is typed echoed; keys typed before the question
 // is drawn thrown away; Ctrl-C, Ctrl-\, a hang-up or SIGTERM end the tool with the user's mode
 // put back (the first process of a PID namespace too, whom its own default signals do not
@@ -62,7 +62,6 @@ class QuestionMode {
   QuestionMode(const QuestionMode&) = delete;
   QuestionMode& operator=(const QuestionMode&) = delete;
 
-  bool holds() const { return holds_; }
   // Lets `input`'s reads be interrupted as above.
   void Attach(TerminalInput& input) const;
   int stopSignal() const;
