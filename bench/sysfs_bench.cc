@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/device_set.h"
-#include "platform/device_set-linux.h"
-#include "platform/sysfs_usb.h"
+#include "platform/linux/device_set.h"
+#include "platform/linux/sysfs_usb.h"
 #include "scan/usb_scan.h"
 
 namespace {

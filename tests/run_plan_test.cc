@@ -1,4 +1,4 @@
-#include "platform/run_plan-linux.h"
+#include "platform/linux/run_plan.h"
 
 #include <gtest/gtest.h>
 

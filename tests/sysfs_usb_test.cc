@@ -1,5 +1,5 @@
-#include "platform/device_set-linux.h"
-#include "platform/sysfs_usb.h"
+#include "platform/linux/device_set.h"
+#include "platform/linux/sysfs_usb.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_prompt.h"
+#include "platform/linux/terminal_prompt.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -18,7 +18,7 @@ struct Process;
 //   user sent to the background (Ctrl-Z, bg) leaves it to the shell. A failed start restores
 //   the signals at once.
 // - Windows: Ctrl+C and Ctrl+Break are held for the installer from just before it starts
-//   (interrupts-win32.h); the hold ends when the start fails, where no question can be shown,
+//   (windows/interrupts.h); the hold ends when the start fails, where no question can be shown,
 //   or when the next question is on screen, so that a late console event cannot end the tool.
 Process* StartProcess(const char* commandLine, int* error, std::string* detail);
 

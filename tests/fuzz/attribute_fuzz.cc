@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sysfs_usb.h"
+#include "platform/linux/sysfs_usb.h"
 
 namespace {
 

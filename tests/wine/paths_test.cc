@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/find_command-win32.h"
-#include "platform/paths-win32.h"
+#include "platform/windows/find_command.h"
+#include "platform/windows/paths.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/failure_line.h"
-#include "platform/process-win32.h"
-#include "platform/run_plan-win32.h"
+#include "platform/windows/process.h"
+#include "platform/windows/run_plan.h"
 
 namespace {
 

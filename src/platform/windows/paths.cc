@@ -1,8 +1,8 @@
-#include "platform/paths-win32.h"
+#include "platform/windows/paths.h"
 
 #include <windows.h>
 
-#include "platform/wide_text-win32.h"
+#include "platform/windows/wide_text.h"
 
 std::vector<std::wstring> SplitSearchPath(const std::wstring& path) {
   std::vector<std::wstring> entries;

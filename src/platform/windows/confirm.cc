@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/confirm.h"
-#include "platform/desktop-win32.h"
+#include "platform/windows/desktop.h"
 #include "platform/error_text.h"
-#include "platform/interrupts-win32.h"
-#include "platform/system_dll-win32.h"
+#include "platform/windows/interrupts.h"
+#include "platform/windows/system_dll.h"
 
 namespace {
 

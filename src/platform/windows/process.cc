@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/failure_line.h"
-#include "platform/find_command-win32.h"
-#include "platform/interrupts-win32.h"
-#include "platform/process-win32.h"
+#include "platform/windows/find_command.h"
+#include "platform/windows/interrupts.h"
+#include "platform/windows/process.h"
 #include "platform/process.h"
-#include "platform/run_plan-win32.h"
-#include "platform/wide_text-win32.h"
+#include "platform/windows/run_plan.h"
+#include "platform/windows/wide_text.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68, "STARTUPINFOW is 68 bytes on Win32");
 

@@ -1,4 +1,4 @@
-#include "platform/find_command-linux.h"
+#include "platform/linux/find_command.h"
 
 #include <limits.h>
 #include <sys/auxv.h>

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/failure_line.h"
-#include "platform/find_command-linux.h"
+#include "platform/linux/find_command.h"
 #include "platform/process.h"
-#include "platform/run_plan-linux.h"
+#include "platform/linux/run_plan.h"
 #include "platform/startup.h"
-#include "platform/terminal_state-posix.h"
+#include "platform/linux/terminal_state.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/signals-posix.h"
+#include "platform/linux/signals.h"
 
 struct TerminalInput;
 

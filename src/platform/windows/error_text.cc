@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/error_text.h"
-#include "platform/wide_text-win32.h"
+#include "platform/windows/wide_text.h"
 
 // UTF-8, whatever the system's language: the line it goes into is written as Unicode.
 std::string ErrorText(int error) {

@@ -1,4 +1,4 @@
-#include "platform/signals-posix.h"
+#include "platform/linux/signals.h"
 
 SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {
   sigset_t hold;

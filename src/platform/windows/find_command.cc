@@ -1,9 +1,9 @@
-#include "platform/find_command-win32.h"
+#include "platform/windows/find_command.h"
 
 #include <vector>
 
-#include "platform/paths-win32.h"
-#include "platform/wide_text-win32.h"
+#include "platform/windows/paths.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_state-posix.h"
+#include "platform/linux/terminal_state.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/failure_line.h"
-#include "platform/terminal_prompt.h"
+#include "platform/linux/terminal_prompt.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/confirm.h"
 #include "platform/error_text.h"
-#include "platform/terminal_prompt.h"
-#include "platform/terminal_state-posix.h"
+#include "platform/linux/terminal_prompt.h"
+#include "platform/linux/terminal_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/closing_line.h"
+#include "platform/windows/closing_line.h"
 
 namespace {
 

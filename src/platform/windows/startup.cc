@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/closing_line.h"
-#include "platform/desktop-win32.h"
+#include "platform/windows/closing_line.h"
+#include "platform/windows/desktop.h"
 #include "platform/error_line.h"
 #include "platform/failure_line.h"
 
 #include "platform/startup.h"
-#include "platform/system_dll-win32.h"
+#include "platform/windows/system_dll.h"
 
 void PrepareProcess() {
   // DLLs loaded late by name (for the themed dialog, for the Setup API) would be looked for in

@@ -1,4 +1,4 @@
-#include "platform/wide_text-win32.h"
+#include "platform/windows/wide_text.h"
 
 std::wstring Widen(const char* text) {
   const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);

@@ -1,4 +1,4 @@
-#include "platform/terminal_prompt.h"
+#include "platform/linux/terminal_prompt.h"
 
 #include <poll.h>
 #include <strings.h>

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/desktop-win32.h"
+#include "platform/windows/desktop.h"
 
 bool DesktopVisible() {
   USEROBJECTFLAGS flags;

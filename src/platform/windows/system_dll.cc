@@ -1,4 +1,4 @@
-#include "platform/system_dll-win32.h"
+#include "platform/windows/system_dll.h"
 
 FARPROC FindSystemCall(const wchar_t* dll, const char* name) {
   HMODULE module = GetModuleHandleW(dll);

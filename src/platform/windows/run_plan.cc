@@ -1,8 +1,8 @@
-#include "platform/run_plan-win32.h"
+#include "platform/windows/run_plan.h"
 
-#include "platform/find_command-win32.h"
-#include "platform/paths-win32.h"
-#include "platform/wide_text-win32.h"
+#include "platform/windows/find_command.h"
+#include "platform/windows/paths.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/failure_line.h"
-#include "platform/interrupts-win32.h"
+#include "platform/windows/interrupts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/device_set-linux.h"
+#include "platform/linux/device_set.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/device_set.h"
-#include "platform/sysfs_usb.h"
+#include "platform/linux/sysfs_usb.h"
 
 // The device list in scan order, taken once; the Setup API's shape over it.
 struct DeviceSet {
