@@ -1,14 +1,15 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "devices/supported_devices.h"
 #include "platform/confirm.h"
 #include "platform/device_set.h"
-#include "platform/error_text.h"
+#include "platform/error_line.h"
+#include "platform/finish.h"
 #include "platform/process.h"
-#include "platform/startup.h"
 
 struct DeviceSet {
   uint32_t selected = 0;
@@ -183,3 +184,9 @@ void CloseProcess(Process* process) {
 }
 
 std::string ErrorText(int error) { return "text of error " + std::to_string(error); }
+
+// The lines go where the real ones do, so that a test reads them from stderr.
+void WriteErrorLine(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+}

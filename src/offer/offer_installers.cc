@@ -7,7 +7,7 @@
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
 #include "platform/error_line.h"
-#include "platform/startup.h"
+#include "platform/finish.h"
 #include "platform/uppercase.h"
 
 bool OfferInstallers(const char* hardwareId) {

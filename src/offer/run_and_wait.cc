@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/error_line.h"
-#include "platform/error_text.h"
 #include "platform/process.h"
 
 RunResult RunAndWait(const char* commandLine) {

@@ -6,3 +6,11 @@
 // console as Unicode, so that a system text in any language reads right there; elsewhere (a
 // file, a pipe, a POSIX terminal) as the UTF-8 bytes themselves.
 void WriteErrorLine(const std::string& line);
+
+// The system's text for a platform error code, on one line, in UTF-8.
+std::string ErrorText(int error);
+
+// A failure that breaks what the tool promises, told once on standard error with its context,
+// in the form the tool's other lines have: "Could not WHAT, error N (TEXT)" and `consequence`
+// after a colon when given (what the tool does about it).
+void ReportFailure(const std::string& what, int error, const std::string& consequence = std::string());

@@ -1,3 +1,4 @@
+#include "platform/finish.h"
 #include "platform/startup.h"
 #include "scan/usb_scan.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
 #include "platform/windows/process.h"
 #include "platform/windows/run_plan.h"
 

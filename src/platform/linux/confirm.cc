@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/confirm.h"
-#include "platform/error_text.h"
+#include "platform/error_line.h"
 #include "platform/linux/terminal_prompt.h"
 #include "platform/linux/terminal_state.h"
 

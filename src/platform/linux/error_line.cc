@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "platform/error_line.h"
 
@@ -6,3 +7,5 @@ void WriteErrorLine(const std::string& line) {
   std::fputs(line.c_str(), stderr);
   std::fputc('\n', stderr);
 }
+
+std::string ErrorText(int error) { return std::strerror(error); }

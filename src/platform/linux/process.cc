@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
 #include "platform/linux/find_command.h"
-#include "platform/process.h"
 #include "platform/linux/run_plan.h"
-#include "platform/startup.h"
 #include "platform/linux/terminal_state.h"
+#include "platform/process.h"
+#include "platform/startup.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
 #include "platform/startup.h"
 
 namespace {
@@ -31,7 +31,3 @@ void PrepareProcess() {
 }
 
 bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }
-
-// A terminal stays open after the tool: nothing is lost there.
-void NoteOutcome(const char*, Outcome) {}
-void FinishProcess(bool) {}

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
 #include "platform/linux/terminal_prompt.h"
 
 namespace {

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "platform/confirm.h"
-#include "platform/windows/desktop.h"
-#include "platform/error_text.h"
+#include "platform/error_line.h"
 #include "platform/windows/interrupts.h"
-#include "platform/windows/system_dll.h"
+#include "platform/windows/system.h"
 
 namespace {
 

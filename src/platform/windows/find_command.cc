@@ -7,6 +7,11 @@
 
 namespace {
 
+// An environment variable of this process; empty when it is unset or empty.
+std::wstring ReadVariable(const wchar_t* name) {
+  return ReadGrowing([name](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(name, b, n); });
+}
+
 // The folders any program of the user writes to without elevation.
 std::vector<std::wstring> ProfileFolders() {
   std::vector<std::wstring> folders;
@@ -43,26 +48,6 @@ DWORD ListSearchFolders(std::vector<std::wstring>* folders, std::vector<std::wst
 }
 
 }  // namespace
-
-bool IsFile(const std::wstring& path) {
-  const std::wstring extended = ExtendPath(path);
-  const DWORD attributes = GetFileAttributesW(extended.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
-  const HANDLE file =
-      CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION information;
-  const bool isFile =
-      GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  CloseHandle(file);
-  return isFile;
-}
-
-std::wstring SystemFolder() {
-  return ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemDirectoryW(b, n); });
-}
 
 bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& profiles) {
   auto trimmed = [](std::wstring path) {

@@ -24,8 +24,3 @@ FoundCommand FindCommand(const std::wstring& name);
 // folders): any program of the user writes there without elevation. Compared without regard
 // to case or a closing backslash.
 bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& profiles);
-
-// A file, or a link to one; a link whose target is missing is no script, as a folder is not.
-bool IsFile(const std::wstring& path);
-
-std::wstring SystemFolder();

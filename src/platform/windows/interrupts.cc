@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
 #include "platform/windows/interrupts.h"
 
 namespace {

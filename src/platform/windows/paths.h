@@ -24,3 +24,9 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 // File calls take a path beyond MAX_PATH only with the \\?\ prefix, and that only on a full
 // path with backslashes: `path` so prefixed where it needs it.
 std::wstring ExtendPath(const std::wstring& path);
+
+// A file, or a link to one; a link whose target is missing is no script, as a folder is not.
+bool IsFile(const std::wstring& path);
+
+// The system folder, where the tool's interpreter and the DLLs it loads by name come from.
+std::wstring SystemFolder();

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure_line.h"
+#include "platform/error_line.h"
+#include "platform/process.h"
 #include "platform/windows/find_command.h"
 #include "platform/windows/interrupts.h"
 #include "platform/windows/process.h"
-#include "platform/process.h"
 #include "platform/windows/run_plan.h"
 #include "platform/windows/wide_text.h"
 

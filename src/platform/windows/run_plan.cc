@@ -1,6 +1,5 @@
 #include "platform/windows/run_plan.h"
 
-#include "platform/windows/find_command.h"
 #include "platform/windows/paths.h"
 #include "platform/windows/wide_text.h"
 

@@ -1,15 +1,8 @@
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
-#include "platform/windows/closing_line.h"
-#include "platform/windows/desktop.h"
 #include "platform/error_line.h"
-#include "platform/failure_line.h"
-
 #include "platform/startup.h"
-#include "platform/windows/system_dll.h"
+#include "platform/windows/system.h"
 
 void PrepareProcess() {
   // DLLs loaded late by name (for the themed dialog, for the Setup API) would be looked for in
@@ -21,84 +14,4 @@ void PrepareProcess() {
                   "a DLL planted there may load");
   }
   // A write to a closed pipe only fails on Windows: nothing to do for broken pipes.
-}
-
-namespace {
-
-// The kinds by what became of their question, in the order they were asked.
-RunSummary g_run;
-
-// Only where nobody else uses the console (double-clicked, or started elevated into a console
-// of its own), the line can be seen there, a key can be read from it and someone sees the
-// desktop: never for cmd's or PowerShell's console, a redirected input or error output, or a
-// window its starter hid or never had. A new console's window may not exist yet when a short
-// run ends (under Wine its host is a process of its own, seconds to start on a slow machine):
-// a starter that says how to show it (Explorer does) is taken at its word and the window gets
-// ten seconds to come; without that word it must also be shown within two, which Wine's
-// console on a Unix terminal never is.
-bool ConsoleIsOwnAndVisible() {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0, processes[2];
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) || error == nullptr ||
-      error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
-    return false;
-  }
-  if (GetConsoleProcessList(processes, 2) != 1 || !DesktopVisible()) return false;
-  STARTUPINFOW startup;
-  GetStartupInfoW(&startup);
-  const bool told = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
-  // Hidden, or minimized (start /min, a shortcut set to run minimized): nobody reads the line.
-  const WORD show = startup.wShowWindow;
-  if (told && (show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE ||
-               show == SW_FORCEMINIMIZE)) {
-    return false;
-  }
-  for (int waited = 0;; waited += 50) {
-    const HWND window = GetConsoleWindow();
-    if (window != nullptr && IsIconic(window)) return false;
-    if (window != nullptr && (told || IsWindowVisible(window))) return true;
-    if (waited >= (told ? 10000 : 2000)) return false;
-    Sleep(50);
-  }
-}
-
-// The kinds of the summary that `outcome` lists.
-std::vector<std::string>& KindsOf(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kInstallerRan:
-      return g_run.ran;
-    case Outcome::kDeclined:
-      return g_run.declined;
-    case Outcome::kNotStarted:
-      return g_run.notStarted;
-    case Outcome::kNotWaited:
-      return g_run.notWaited;
-    case Outcome::kNotAsked:
-      break;
-  }
-  return g_run.notAsked;
-}
-
-}  // namespace
-
-void NoteOutcome(const char* kind, Outcome outcome) { KindsOf(outcome).push_back(kind); }
-
-void FinishProcess(bool listRead) {
-  if (!ConsoleIsOwnAndVisible()) return;
-  g_run.listRead = listRead;
-  // Bounded: a batch file's start "" /wait, or a program that made the console, must go on by
-  // itself; a person reads one line in far less.
-  constexpr DWORD kCloseAfterMs = 60000;
-  WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window (it closes by itself in 60 seconds).");
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
-  const ULONGLONG until = GetTickCount64() + kCloseAfterMs;
-  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
-    if (WaitForSingleObject(input, static_cast<DWORD>(until - now)) != WAIT_OBJECT_0) return;
-    INPUT_RECORD record;
-    DWORD read = 0;
-    if (!ReadConsoleInputW(input, &record, 1, &read)) return;
-    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
-  }
 }

@@ -9,10 +9,6 @@ std::wstring Widen(const char* text) {
   return wide;
 }
 
-std::wstring ReadVariable(const wchar_t* name) {
-  return ReadGrowing([name](wchar_t* b, DWORD n) { return GetEnvironmentVariableW(name, b, n); });
-}
-
 std::string Narrow(const std::wstring& text) {
   const int size =
       WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);

@@ -27,6 +27,3 @@ std::wstring Widen(const char* text);
 
 // Wide text as UTF-8, for the tool's lines.
 std::string Narrow(const std::wstring& text);
-
-// An environment variable of this process; empty when it is unset or empty.
-std::wstring ReadVariable(const wchar_t* name);

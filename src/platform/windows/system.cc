@@ -1,6 +1,10 @@
-#include <windows.h>
+#include "platform/windows/system.h"
 
-#include "platform/windows/desktop.h"
+FARPROC FindSystemCall(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (module == nullptr) module = LoadLibraryW(dll);
+  return module != nullptr ? GetProcAddress(module, name) : nullptr;
+}
 
 bool DesktopVisible() {
   USEROBJECTFLAGS flags;

@@ -1,7 +1,4 @@
-#include "platform/failure_line.h"
-
 #include "platform/error_line.h"
-#include "platform/error_text.h"
 
 void ReportFailure(const std::string& what, int error, const std::string& consequence) {
   WriteErrorLine("Could not " + what + ", error " + std::to_string(error) + " (" + ErrorText(error) + ")" +

@@ -1,5 +1,0 @@
-#include <cstring>
-
-#include "platform/error_text.h"
-
-std::string ErrorText(int error) { return std::strerror(error); }
