@@ -57,9 +57,6 @@ int TerminalCopy() {
   return tty;
 }
 
-volatile sig_atomic_t g_continued = 0;
-void NoteContinue(int) { g_continued = 1; }
-
 // Stops the tool's job until it is in the foreground again, by a read of no bytes: the kernel
 // stops a background job at it (SIGTTIN) and lets a foreground one through, in one step, so
 // that an fg typed just before cannot leave the tool stopped with nobody to continue it. True
@@ -72,12 +69,11 @@ bool StopUntilForeground(int fd) {
   if (sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
   if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, SIGTTIN)) return false;
   // Not restarted: a continue returns here, and the caller looks whose the terminal is.
-  const SignalHandled note(SIGCONT, NoteContinue, false);
-  if (!note.active()) return false;
-  g_continued = 0;
+  const ContinueWatch watch(false);
+  if (!watch.active()) return false;
   char none;
   const ssize_t n = read(fd, &none, 0);
-  return n == 0 || g_continued != 0;
+  return n == 0 || watch.continued();
 }
 
 // Writes `text` where the user looks: the terminal's copy, else standard error. SIGTTOU is held

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error_line.h"
 #include "platform/linux/find_command.h"
 #include "platform/linux/run_plan.h"
+#include "platform/linux/signals.h"
 #include "platform/linux/terminal_state.h"
 #include "platform/process.h"
 #include "platform/startup.h"
@@ -23,13 +25,14 @@ extern char** environ;
 struct Process {
   std::string name;
   pid_t pid;
-  struct sigaction interrupt, quit;  // the tool's own handling
+  // Ctrl-C and Ctrl-\ ignored by the tool while the installer runs, as system(3) does.
+  std::optional<SignalHandled> interrupt, quit;
   TerminalState terminal;
 };
 
 namespace {
 
-bool WasIgnored(const struct sigaction& action) { return action.sa_handler == SIG_IGN; }
+bool WasIgnored(const std::optional<SignalHandled>& signal) { return signal->before().sa_handler == SIG_IGN; }
 
 // The child gets default signal handling and the tool's signal mask, except for signals
 // the tool itself was started with ignored (nohup, a background job), as the shell would.
@@ -80,8 +83,13 @@ FileFacts LearnFile(const std::string& path) {
   return file;
 }
 
-bool RestoreSignals(const Process& process) {
-  return sigaction(SIGINT, &process.interrupt, nullptr) == 0 && sigaction(SIGQUIT, &process.quit, nullptr) == 0;
+// Both are put back even where the first fails.
+bool RestoreSignals(Process& process) {
+  const bool interrupt = process.interrupt->PutBack();
+  const int error = errno;
+  const bool quit = process.quit->PutBack();
+  if (!interrupt) errno = error;
+  return interrupt && quit;
 }
 
 }  // namespace
@@ -101,14 +109,11 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   Process* process = new Process{};
   process->name = commandLine;
   SaveTerminal(&process->terminal);
-  // As system(3) does: Ctrl-C and Ctrl-\ while the installer runs are for the installer.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   int result = plan.refused;
-  if (sigaction(SIGINT, &ignore, &process->interrupt) != 0 || sigaction(SIGQUIT, &ignore, &process->quit) != 0) {
-    result = errno;
-  }
+  process->interrupt.emplace(SIGINT, SIG_IGN, false, SignalHandled::When::kAlways);
+  process->quit.emplace(SIGQUIT, SIG_IGN, false, SignalHandled::When::kAlways);
+  if (result == 0 && !process->interrupt->active()) result = process->interrupt->error();
+  if (result == 0 && !process->quit->active()) result = process->quit->error();
   if (result == 0) result = Spawn(&process->pid, plan.program, plan.args, *process);
   if (result == ENOEXEC) {
     result = plan.shellIfNotRunnable ? Spawn(&process->pid, "/bin/sh", plan.shellArgs, *process) : plan.notRunnable;

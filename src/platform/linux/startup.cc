@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/error_line.h"
+#include "platform/linux/signals.h"
 #include "platform/startup.h"
 
 namespace {
@@ -11,19 +12,16 @@ bool g_pipe_ignored_at_start = false;
 }  // namespace
 
 void PrepareProcess() {
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &old);
-  g_pipe_ignored_at_start = old.sa_handler == SIG_IGN;
+  SignalHandled pipe(SIGPIPE, SIG_IGN, false, SignalHandled::When::kAlways);
+  g_pipe_ignored_at_start = pipe.before().sa_handler == SIG_IGN;
+  pipe.Keep();
   // Started with child exits ignored, the kernel would reap each installer itself and the wait
   // for it fail; the installers get the default back with the tool.
-  struct sigaction byDefault = {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  if (sigaction(SIGCHLD, &byDefault, nullptr) != 0) {
-    ReportFailure("give child exits their default handling", errno, "a wait for an installer may fail");
+  SignalHandled childExits(SIGCHLD, SIG_DFL, false, SignalHandled::When::kAlways);
+  if (!childExits.active()) {
+    ReportFailure("give child exits their default handling", childExits.error(), "a wait for an installer may fail");
   }
+  childExits.Keep();
   // An installer's child that outlives it stays the tool's descendant, so that a terminal it
   // took is known as the installer's (the take-back rule). Where this is refused, such a child
   // is the init's, and the tool leaves the terminal to it as to anyone else's.

@@ -23,9 +23,7 @@ bool SameMode(const termios& a, const termios& b) {
 }
 
 // --- Whether the user stopped and continued the tool while an installer ran.
-volatile sig_atomic_t g_continued = 0;
-void NoteContinue(int) { g_continued = 1; }
-std::optional<SignalHandled> g_continue_watch;
+std::optional<ContinueWatch> g_continue_watch;
 
 // The parent of process `pid`, from /proc; 0 where it cannot be read.
 pid_t ParentOf(pid_t pid) {
@@ -102,9 +100,6 @@ void RestoreAndEnd(int signal) {
 
 void NoteStop(int signal) { g_stop = signal; }
 
-volatile sig_atomic_t g_resumed = 0;
-void NoteResume(int) { g_resumed = 1; }
-
 }  // namespace
 
 Holder TerminalHolder(int fd) {
@@ -131,13 +126,12 @@ void SaveTerminal(TerminalState* state) {
   state->hasTerminal = tcgetattr(STDIN_FILENO, &state->mode) == 0;
   state->foreground = state->hasTerminal && TerminalHolder(STDIN_FILENO) == Holder::kTool;
   state->inputFlags = fcntl(STDIN_FILENO, F_GETFL);
-  g_continued = 0;
-  g_continue_watch.emplace(SIGCONT, NoteContinue, true);
+  g_continue_watch.emplace(true);
 }
 
 void RestoreTerminal(const TerminalState& state, pid_t installer, const char* after) {
+  const bool continued = g_continue_watch && g_continue_watch->continued();
   g_continue_watch.reset();
-  const bool continued = g_continued != 0;
   if (state.hasTerminal) RestoreTerminalMode(state, installer, continued, after);
   // Whoever reads the input after the tool must find it as the tool found it.
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
@@ -199,10 +193,9 @@ void StopWithJob(int signal) {
     return;
   }
   SignalsHeld hold({SIGCONT});
-  SignalHandled resume(SIGCONT, NoteResume, true);
+  const ContinueWatch resume(true);
   if (!hold.held() || !resume.active()) return;
-  g_resumed = 0;
   sigset_t wait = hold.before();
   sigdelset(&wait, SIGCONT);
-  while (!g_resumed) sigsuspend(&wait);
+  while (!resume.continued()) sigsuspend(&wait);
 }
