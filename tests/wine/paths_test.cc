@@ -1,6 +1,10 @@
 // The Win32 layer's path rules, run under Wine as the exe runs them: how PATH is split, how a
-// path made for file calls is handed to the command interpreter, and which PATH folders lie in
-// the user's profile.
+// path made for file calls is handed to the command interpreter, which PATH folders lie in the
+// user's profile, and whose permissions let only administrators change a folder.
+#include <windows.h>
+
+#include <sddl.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,6 +82,63 @@ int main() {
   for (const auto& c : folders) {
     Expect(c.name, InsideAny(c.folder, profiles) ? "inside" : "outside", c.inside ? "inside" : "outside");
   }
+
+  // Who may change a PATH folder, from descriptors as Windows gives them (Wine gives every
+  // folder to its one user, so real ones are written out here). TI is TrustedInstaller.
+  const std::string ti = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  const std::string user = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  const struct {
+    const char* name;
+    std::string sddl;
+    bool onlyAdministrators;
+  } descriptors[] = {
+      {"permissions: the system folder (TrustedInstaller's, users read)",
+       "O:" + ti + "D:P(A;;FA;;;" + ti + ")(A;OICIIO;GA;;;CO)(A;;0x1301bf;;;SY)(A;;0x1301bf;;;BA)(A;;0x1200a9;;;BU)",
+       true},
+      {"permissions: a folder an installer made in Program Files",
+       "O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)", true},
+      {"permissions: no entry at all: nobody but the owner's administrators", "O:BAD:P", true},
+      {"permissions: users denied writing, allowed reading", "O:SYD:(D;;0x2;;;BU)(A;;FA;;;SY)(A;;0x1200a9;;;BU)", true},
+      {"permissions: subfolders only inherit the users' write", "O:BAD:(A;;FA;;;BA)(A;CIIO;GW;;;BU)", true},
+      {"permissions: a new folder under C:\\ (Authenticated Users may modify)",
+       "O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1301bf;;;AU)", false},
+      {"permissions: a new folder under ProgramData (users create files)",
+       "O:" + user + "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x100116;;;BU)",
+       false},
+      {"permissions: the user's profile", "O:" + user + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + user + ")",
+       false},
+      {"permissions: Users\\Public (INTERACTIVE may modify)",
+       "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1301bf;;;IU)", false},
+      {"permissions: Everyone may append (create a subfolder)", "O:BAD:(A;;FA;;;BA)(A;;0x4;;;WD)", false},
+      {"permissions: users may change the permissions", "O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)", false},
+      {"permissions: users hold generic write", "O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", false},
+      {"permissions: files made here inherit the users' write", "O:BAD:(A;;FA;;;BA)(A;OIIO;GW;;;BU)", false},
+      {"permissions: owned by the user, administrators alone listed", "O:" + user + "D:P(A;;FA;;;BA)", false},
+  };
+  for (const auto& c : descriptors) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const std::wstring wide(c.sddl.begin(), c.sddl.end());
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
+      Expect(c.name, "not converted, error " + std::to_string(GetLastError()), "converted");
+      continue;
+    }
+    Expect(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
+           c.onlyAdministrators ? "only administrators" : "others too");
+    LocalFree(sd);
+  }
+  // Built by hand: Wine reads "D:NO_ACCESS_CONTROL" as an empty list, where Windows has none.
+  SECURITY_DESCRIPTOR open;
+  DWORD size = SECURITY_MAX_SID_SIZE;
+  PSID administrators = LocalAlloc(LMEM_FIXED, size);
+  if (InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION) &&
+      CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+      SetSecurityDescriptorOwner(&open, administrators, FALSE) && SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE)) {
+    Expect("permissions: no list at all (everyone)", OnlyAdministratorsChange(&open) ? "only administrators" : "others too",
+           "others too");
+  } else {
+    Expect("permissions: no list at all (everyone)", "not built, error " + std::to_string(GetLastError()), "built");
+  }
+  LocalFree(administrators);
 
   std::printf("paths: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

@@ -294,7 +294,7 @@ check_markers() {
 # Where a script found nowhere was looked for, as its line says (a pattern).
 literal() { sed 's/[][\\*?]/\\&/g' <<<"$1"; }
 searched() {
-  printf '%s' "not in $(literal "$(winpath "$tool")") (the tool's folder), ?*, ?* or a folder of PATH; the working folder is never searched"
+  printf '%s' "not in $(literal "$(winpath "$tool")") (the tool's folder), ?*, ?* or a folder of PATH that only administrators can change; the working folder is never searched"
 }
 # A console's screen as one line: Wine's console wraps at its width and draws with escapes.
 screen_text() { tr -d '\r\n' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'; }
@@ -481,24 +481,80 @@ planted_reg_bat() {
 test_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
   planted_reg_bat
 
-# A quoted PATH entry is one folder, ';' and all; quotes anywhere in an entry are removed.
+# A quoted PATH entry is one folder, ';' and all; quotes anywhere in an entry are removed. Wine
+# gives every folder to its one user, so neither is searched, and the line names each folder
+# as it was split.
 quoted_path() {
   devices "$G" "$T"
   setup_tool
-  local path_a="$work/path a;b" path_b="$work/program files/x" win_b
+  local path_a="$work/path a;b" path_b="$work/program files/x" win_b why="users other than administrators can change it"
   mkdir -p "$path_a" "$path_b"
   script "$path_a" installGantryScanner
   script "$path_b" installQuennaCarver
   win_b=$(winpath "$path_b" | sed 's/\\program files\\/\\"program files"\\/')
-  ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver")
+  not_ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver")
   WINEPATH="\"$(winpath "$path_a")\";$win_b" answer_tool "$(dialog "Gantry Surface Scanner")
-$(dialog "Tarvex Carving Machine")" "" yes yes
+$(dialog "Tarvex Carving Machine")" "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$path_a")") holds one, but it is not searched: $why
+Could not start installQuennaCarver.bat, error 2 (?*): $(searched); $(literal "$(winpath "$path_b")") holds one, but it is not searched: $why" yes yes
 }
-test_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: the scripts there run" quoted_path
+test_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: split as cmd does, and passed over by their permissions" quoted_path
 
-# A folder of PATH inside the user's profile is never searched: the elevated tool would run what
-# any program of the user put there (%LOCALAPPDATA%\Microsoft\WindowsApps is on every Windows
-# 10 user's PATH). The line says where the one found there was.
+# A folder of PATH that a program without administrator rights can change is never searched,
+# however PATH writes it: the user writes PATH (HKCU\Environment) and the environment without
+# elevation. The profile comes from the account and the folder's real path from the system;
+# the line says why the folder holding the script was passed over. FORM | the PATH entry
+# ($profile: the profile as Windows writes it, $name: the user's folder name) | why.
+# Wine cannot show a short name (it makes none here); its mapped drive resolves to the drive
+# itself, so only the permissions say no there (Windows resolves it to the profile).
+path_form() {
+  local entry=$2 why=$3 profile name home status
+  devices "$G"
+  setup_tool
+  profile=$("$WINE" cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+  [[ $profile == [Cc]:\\users\\?* ]] || { echo "USERPROFILE is $profile"; return 1; }
+  name=${profile##*\\}
+  home=$WINEPREFIX/drive_c/users/$name
+  case $1 in
+    link) ln -sfn "$home/bin" "$WINEPREFIX/drive_c/ProgramData/usboffer-link" ;;
+    drive) ln -sfn "$home/bin" "$WINEPREFIX/dosdevices/x:" ;;
+  esac
+  entry=$(eval "printf '%s' \"$entry\"")
+  local folder=$home/bin
+  case $1 in public) folder=$WINEPREFIX/drive_c/users/Public/Libraries ;; python) folder=$WINEPREFIX/drive_c/Python27 ;;
+    data) folder=$WINEPREFIX/drive_c/ProgramData/Tools ;; esac
+  mkdir -p "$folder"
+  script "$folder" installGantryScanner
+  not_ran=("$folder/installGantryScanner")
+  why=${why/\$profile/"$(literal "$profile")"}
+  case $1 in
+    unset) export -n USERPROFILE; unset USERPROFILE ;;
+    relative) export USERPROFILE=bin ;;
+  esac
+  WINEPATH=$entry answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$entry") holds one, but it is not searched: $why" yes
+  status=$?
+  rm -rf "$folder" "$WINEPREFIX/drive_c/ProgramData/usboffer-link" "$WINEPREFIX/dosdevices/x:"
+  return $status
+}
+while IFS='|' read -r form entry why; do
+  test_case "a PATH folder others can change is passed over: $form" path_form "${form%% *}" "$entry" "$why"
+done <<'TABLE'
+slashes C:/users/NAME/bin|C:/users/$name/bin|it lies in the user's profile ($profile)
+mixed C:\users/NAME\bin|C:\\users/$name\\bin|it lies in the user's profile ($profile)
+device \\.\C:\users\NAME\bin|\\\\.\\C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+dotdot C:\users\Public\..\NAME\bin|C:\\users\\Public\\..\\$name\\bin|it lies in the user's profile ($profile)
+dot C:\users\.\NAME\bin|C:\\users\\.\\$name\\bin|it lies in the user's profile ($profile)
+double C:\users\\NAME\bin|C:\\users\\\\$name\\bin|it lies in the user's profile ($profile)
+link C:\ProgramData\usboffer-link to the profile's bin|C:\\ProgramData\\usboffer-link|it lies in the user's profile ($profile)
+drive X:\ mapped onto the profile's bin|X:\\|?*
+unset USERPROFILE unset|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+relative USERPROFILE=bin|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+public C:\users\Public\Libraries|C:\\users\\Public\\Libraries|users other than administrators can change it
+python C:\Python27|C:\\Python27|users other than administrators can change it
+data C:\ProgramData\Tools|C:\\ProgramData\\Tools|users other than administrators can change it
+TABLE
+
+# %LOCALAPPDATA%\Microsoft\WindowsApps is on every Windows 10 user's PATH: inside the profile.
 profile_path() {
   devices "$G"
   setup_tool
@@ -510,7 +566,7 @@ profile_path() {
   script "$apps" installGantryScanner
   not_ran=("$apps/installGantryScanner")
   WINEPATH=$(winpath "$apps") answer_tool "$(dialog "Gantry Surface Scanner")" \
-    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$apps")") holds one, but a folder of PATH inside the user's profile is never searched" yes
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$apps")") holds one, but it is not searched: it lies in the user's profile (?*)" yes
   local status=$?
   rm -rf "$apps"
   return $status
