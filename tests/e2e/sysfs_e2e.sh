@@ -98,7 +98,6 @@ failing_call() {
 }
 # Where a script that is found nowhere was looked for.
 searched() { printf '%s' "not in $tool (the tool's folder) or a folder of PATH; the working folder is never searched"; }
-prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
 answers() { printf "$1" >"$root/case/in"; echo "$root/case/in"; }
 
 # run_tool INPUT_FILE [ARGS...]: the tool from the working folder, with PATH's own folder

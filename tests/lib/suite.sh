@@ -77,12 +77,18 @@ summary() {
   [ "$failed" -eq 0 ]
 }
 
+# qemu_i386_emulator: the binfmt entry that runs 32-bit x86 code through an emulator, when one
+# is enabled; nothing otherwise.
+qemu_i386_emulator() { grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1; }
+
 # runs_wine32_here: whether this machine runs the 32-bit Wine itself. Through an emulator
-# (binfmt qemu-i386) Wine's start-up alone takes many minutes, so that does not count.
+# Wine's start-up alone takes many minutes, so that does not count.
 runs_wine32_here() {
-  [ -z "$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null)" ] &&
-    /usr/lib/wine/wine --version >/dev/null 2>&1
+  [ -z "$(qemu_i386_emulator)" ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
+
+# prompt KIND: the Linux tool's question for KIND, as it stands on the terminal before the answer.
+prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
 
 # make_mounts_private: run inside a new mount namespace, makes every mount of it private, so
 # that nothing the suite mounts reaches another namespace. Where / is a plain folder (a

@@ -45,22 +45,24 @@ cd /tmp && "$results/tool/usboffer" <"$results/answers" >"$results/out" 2>"$resu
 echo $? >"$results/rc"
 GUEST
 
-"$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
-status=$?
-report "the emulated machine enumerated the gadgets and ran the tool" "$([ "$status" -eq 0 ] || echo "  status $status")"
+enumerate_and_run() {
+  "$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
+}
+test_case "the emulated machine enumerated the gadgets and ran the tool" enumerate_and_run
 
-prompt() { printf 'Confirm: Do you to install (%s)? [Y/n] ' "$1"; }
-expected="$(prompt "Camera/Load Analyzer")installLoadViewer ran
+asked_in_bus_order() {
+  local expected status=0
+  expected="$(prompt "Camera/Load Analyzer")installLoadViewer ran
 $(prompt "Gantry Surface Scanner")$(prompt "KX4 Reader Board")installKX4Reader ran
 $(prompt "Standard Bulk-USB Driver")installBulkDriver ran"
-problems=
-[ "$(cat "$share/rc" 2>/dev/null)" = 0 ] || problems+="  exit code $(cat "$share/rc" 2>/dev/null)"$'\n'
-[ ! -s "$share/out" ] || problems+="  stdout: $(cat "$share/out")"$'\n'
-[ "$(cat "$share/err" 2>/dev/null)" = "$expected" ] ||
-  problems+="  stderr:"$'\n'"$(cat "$share/err" 2>/dev/null)"$'\n'"  expected:"$'\n'"$expected"$'\n'
-for ran in installLoadViewer installKX4Reader installBulkDriver; do
-  [ -e "$share/tool/$ran.ran" ] || problems+="  $ran did not run"$'\n'
-done
-[ ! -e "$share/tool/installGantryScanner.ran" ] || problems+="  installGantryScanner ran after No"$'\n'
-report "questions in bus order, each kind once; Yes runs the script beside the tool, No does not" "$problems"
+  expect "exit code" "$(cat "$share/rc" 2>/dev/null)" 0 || status=1
+  expect "stdout" "$(cat "$share/out" 2>/dev/null)" "" || status=1
+  expect "stderr" "$(cat "$share/err" 2>/dev/null)" "$expected" || status=1
+  for ran in installLoadViewer installKX4Reader installBulkDriver; do
+    [ -e "$share/tool/$ran.ran" ] || { echo "$ran did not run"; status=1; }
+  done
+  [ ! -e "$share/tool/installGantryScanner.ran" ] || { echo "installGantryScanner ran after No"; status=1; }
+  return $status
+}
+test_case "questions in bus order, each kind once; Yes runs the script beside the tool, No does not" asked_in_bus_order
 summary kernel-usb

@@ -8,7 +8,8 @@ build=$1
 exe=$build/usboffer.exe
 headers=$(i686-w64-mingw32-objdump -p "$exe" 2>&1)
 source "$(dirname "$0")/../lib/suite.sh"
-check() { eval "$2"; verdict "$1" $?; }
+# check NAME CONDITION: one case, the condition a shell command over the variables above.
+check() { test_case "$1" eval "$2"; }
 
 check "32-bit i386 PE" 'grep -q "file format pei-i386" <<<"$headers"'
 check "console subsystem" 'grep -qE "^Subsystem\s+00000003" <<<"$headers"'

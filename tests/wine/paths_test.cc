@@ -11,10 +11,9 @@
 
 #include "platform/windows/find_command.h"
 #include "platform/windows/paths.h"
+#include "rule_report.h"
 
 namespace {
-
-int passed = 0, failed = 0;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
@@ -22,16 +21,6 @@ std::string Joined(const std::vector<std::wstring>& entries) {
   std::string joined;
   for (const std::wstring& entry : entries) joined += (joined.empty() ? "" : " | ") + Narrow(entry);
   return joined;
-}
-
-void Expect(const char* name, const std::string& got, const std::string& expected) {
-  if (got == expected) {
-    std::printf("PASS: %s\n", name);
-    ++passed;
-  } else {
-    std::printf("FAIL: %s\n  got:      %s\n  expected: %s\n", name, got.c_str(), expected.c_str());
-    ++failed;
-  }
 }
 
 }  // namespace
@@ -49,7 +38,7 @@ int main() {
        "C:\\Program Files\\x | D:\\y"},
       {"PATH: an unclosed quote runs to the end", L"C:\\a;\"C:\\b;c", "C:\\a | C:\\b;c"},
   };
-  for (const auto& c : splits) Expect(c.name, Joined(SplitSearchPath(c.path)), c.entries);
+  for (const auto& c : splits) ExpectText(c.name, Joined(SplitSearchPath(c.path)), c.entries);
 
   const struct {
     const char* name;
@@ -62,7 +51,7 @@ int main() {
       {"a path without the prefix is kept", L"C:\\Tools\\install.bat", "C:\\Tools\\install.bat"},
       {"a share named without the prefix is kept", L"\\\\srv\\share\\x.bat", "\\\\srv\\share\\x.bat"},
   };
-  for (const auto& c : prefixes) Expect(c.name, Narrow(WithoutExtendedPrefix(c.path)), c.handed);
+  for (const auto& c : prefixes) ExpectText(c.name, Narrow(WithoutExtendedPrefix(c.path)), c.handed);
 
   // A folder inside the profile is any program's of the user's to write: never searched by the
   // elevated tool. A neighbour whose name only begins the same is not inside it.
@@ -80,7 +69,7 @@ int main() {
       {"profile: a system folder", L"C:\\Windows\\system32", false},
   };
   for (const auto& c : folders) {
-    Expect(c.name, InsideAny(c.folder, profiles) ? "inside" : "outside", c.inside ? "inside" : "outside");
+    ExpectText(c.name, InsideAny(c.folder, profiles) ? "inside" : "outside", c.inside ? "inside" : "outside");
   }
 
   // Who may change a PATH folder, from descriptors as Windows gives them (Wine gives every
@@ -119,10 +108,10 @@ int main() {
     PSECURITY_DESCRIPTOR sd = nullptr;
     const std::wstring wide(c.sddl.begin(), c.sddl.end());
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
-      Expect(c.name, "not converted, error " + std::to_string(GetLastError()), "converted");
+      ExpectText(c.name, "not converted, error " + std::to_string(GetLastError()), "converted");
       continue;
     }
-    Expect(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
+    ExpectText(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
            c.onlyAdministrators ? "only administrators" : "others too");
     LocalFree(sd);
   }
@@ -133,13 +122,12 @@ int main() {
   if (InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION) &&
       CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
       SetSecurityDescriptorOwner(&open, administrators, FALSE) && SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE)) {
-    Expect("permissions: no list at all (everyone)", OnlyAdministratorsChange(&open) ? "only administrators" : "others too",
+    ExpectText("permissions: no list at all (everyone)", OnlyAdministratorsChange(&open) ? "only administrators" : "others too",
            "others too");
   } else {
-    Expect("permissions: no list at all (everyone)", "not built, error " + std::to_string(GetLastError()), "built");
+    ExpectText("permissions: no list at all (everyone)", "not built, error " + std::to_string(GetLastError()), "built");
   }
   LocalFree(administrators);
 
-  std::printf("paths: %d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return Summary("paths");
 }

@@ -10,16 +10,9 @@
 #include "platform/error_line.h"
 #include "platform/windows/process.h"
 #include "platform/windows/run_plan.h"
+#include "rule_report.h"
 
 namespace {
-
-int passed = 0, failed = 0;
-
-void Expect(const char* name, bool ok, const std::string& details) {
-  std::printf("%s: %s\n", ok ? "PASS" : "FAIL", name);
-  if (!ok) std::printf("  %s\n", details.c_str());
-  ++(ok ? passed : failed);
-}
 
 // This program again as a child that lives `milliseconds`.
 PROCESS_INFORMATION StartSelf(const char* milliseconds) {
@@ -174,6 +167,5 @@ int main(int argc, char** argv) {
     Expect(c.name, made == c.plan && (refused == 0) == detail.empty(), made + " (" + detail + ")");
   }
 
-  std::printf("process rules: %d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return Summary("process rules");
 }

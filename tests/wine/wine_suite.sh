@@ -14,7 +14,7 @@ build32=$(readlink -f "$1") build64=$(readlink -f "$2") pty_drive=$(readlink -f 
 # Elsewhere it runs in an emulated x86-64 machine whose kernel does, and the 64-bit build of
 # the same sources runs here under wine64. USBOFFER_WINE32=native|vm|auto forces the choice;
 # "none", for a developer's quick look, runs only the 64-bit build here (never under CI).
-emulated=$(grep -lsx enabled /proc/sys/fs/binfmt_misc/qemu-i386* 2>/dev/null | head -1)
+emulated=$(qemu_i386_emulator)
 native32=false
 runs_wine32_here && native32=true
 case ${USBOFFER_WINE32:-auto} in
