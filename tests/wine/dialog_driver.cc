@@ -263,15 +263,19 @@ int Interpret() {
 
 // Runs the command ARGV (quoted, handles inherited) on `desktop` if given, and returns its
 // exit code; 3 when it cannot start.
-int RunAndReport(int argc, char** argv, const char* desktop) {
+int RunAndReport(int argc, char** argv, const char* desktop, DWORD flags = 0, int show = -1) {
   std::string line;
   for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.lpDesktop = const_cast<char*>(desktop);
+  if (show >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+  }
   PROCESS_INFORMATION info;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 3;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &info)) return 3;
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 3;
   GetExitCodeProcess(info.hProcess, &code);
@@ -415,6 +419,17 @@ int RunHidden(int argc, char** argv) {
   return RunAndReport(argc, argv, "usboffer-hidden\\Default");
 }
 
+// Starts COMMAND as a program would, in a console of its own ("new", CREATE_NEW_CONSOLE) or in
+// one without a window ("no-window", CREATE_NO_WINDOW), shown as SHOW says (an SW_ number, or
+// "none" for no word), and prints how long it ran, in milliseconds.
+int RunInConsole(const char* kind, const char* show, int argc, char** argv) {
+  const DWORD flags = std::strcmp(kind, "no-window") == 0 ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
+  const ULONGLONG start = GetTickCount64();
+  const int code = RunAndReport(argc, argv, nullptr, flags, std::strcmp(show, "none") == 0 ? -1 : std::atoi(show));
+  std::printf("%llu\n", static_cast<unsigned long long>(GetTickCount64() - start));
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,6 +438,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "handle-check") == 0) return CheckHandle();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
+  if (argc >= 5 && std::strcmp(argv[1], "console-of-its-own") == 0) return RunInConsole(argv[2], argv[3], argc - 4, argv + 4);
   if (argc == 4 && std::strcmp(argv[1], "console") == 0) return PressKeyInConsole(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);
@@ -436,7 +452,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose UNTIL NAME... "
                "| measure | none MS | sleep MS | ctrlc | "
-               "hidden COMMAND... | console EXE TEXT |"
+               "hidden COMMAND... | console-of-its-own new|no-window SHOW|none COMMAND... | console EXE TEXT |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
 }

@@ -822,6 +822,29 @@ batch_start() {
 test_case "a batch file's start \"\" /wait: the closing line says it closes by itself, and the batch goes on" batch_start "" 1
 test_case "a batch file's start \"\" /min /wait: minimized, no closing line and no wait" batch_start /min 0
 
+# A program's CreateProcess gives the tool a console of its own. Made without a window
+# (CREATE_NO_WINDOW), it has none to wait for, told how to show one or not (the tool waited ten
+# seconds for it when told); minimized, nobody reads a closing line. KIND SHOW: no closing line,
+# and the run over well before ten seconds.
+program_console() {
+  devices
+  setup_tool
+  local ms
+  ms=$(cd "$tool" && WINEDEBUG=-all,trace+console timeout 400 "$WINE" dialog_driver.exe console-of-its-own "$1" "$2" \
+    usboffer.exe 2>"$work/trace" | tr -d '\r')
+  [[ $ms =~ ^[0-9]+$ ]] || { echo "the driver said: $ms"; return 1; }
+  expect "closing lines written" "$(grep -ac 'WriteConsoleW.*L"usboffer: ' "$work/trace")" 0 || return 1
+  [ "$ms" -lt 8000 ] || { echo "the run took $ms ms"; return 1; }
+}
+while read -r kind show name; do
+  test_case "a program's console of the tool's own, $name: no closing line, no wait" program_console "$kind" "$show"
+done <<'TABLE'
+no-window 1 made without a window and told to show it
+no-window none made without a window
+new 2 minimized (SW_SHOWMINIMIZED)
+new 7 minimized, not activated (SW_SHOWMINNOACTIVE)
+TABLE
+
 # Nobody can answer: on a window station nobody sees, or with no display at all, there is no
 # dialog and no wait, nothing installs, and stderr says why for each kind. HOW | the reason.
 nobody_answers() {

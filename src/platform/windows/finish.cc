@@ -16,11 +16,9 @@ RunSummary g_run;
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
 // of its own), the line can be seen there, a key can be read from it and someone sees the
 // desktop: never for cmd's or PowerShell's console, a redirected input or error output, or a
-// window its starter hid or never had. A new console's window may not exist yet when a short
-// run ends (under Wine its host is a process of its own, seconds to start on a slow machine):
-// a starter that says how to show it (Explorer does) is taken at its word and the window gets
-// ten seconds to come; without that word it must also be shown within two, which Wine's
-// console on a Unix terminal never is.
+// window its starter hid, minimized or never made. The console's host makes its window, when
+// there is one, before it answers the first console call: one made without a window
+// (CREATE_NO_WINDOW) has none now and never will, and nothing waits for one.
 bool ConsoleIsOwnAndVisible() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -39,13 +37,9 @@ bool ConsoleIsOwnAndVisible() {
                show == SW_FORCEMINIMIZE)) {
     return false;
   }
-  for (int waited = 0;; waited += 50) {
-    const HWND window = GetConsoleWindow();
-    if (window != nullptr && IsIconic(window)) return false;
-    if (window != nullptr && (told || IsWindowVisible(window))) return true;
-    if (waited >= (told ? 10000 : 2000)) return false;
-    Sleep(50);
-  }
+  const HWND window = GetConsoleWindow();
+  if (window == nullptr || IsIconic(window)) return false;
+  return told || IsWindowVisible(window);
 }
 
 // The kinds of the summary that `outcome` lists.
