@@ -16,13 +16,22 @@ check "console subsystem" 'grep -qE "^Subsystem\s+00000003" <<<"$headers"'
 imports=$(grep -oP "DLL Name: \K\S+" <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
 # Imports are resolved before main can restrict the DLL search: each must be a KnownDLL, or
-# one planted beside the exe would load first. comctl32 is loaded late, by the manifest's name.
-check "only system DLLs, and no comctl32 before the first question" \
-  '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+# one planted beside the exe would load first. The window DLLs load late, at the first question
+# or closing line: user32 and gdi32 by delay import, comctl32 by the manifest's name.
+check "only system DLLs, and no window DLL before one is needed" \
+  '! grep -qvxE "(kernel32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
 # Windows 7 SP1 is the oldest Windows the exe runs on: the header says so, so that an older one
 # refuses it with its own message, and every call it imports exists there.
+# calls OBJDUMP FILE: "dll Name" for each call the exe imports: by its import table, and by
+# delay import (user32, gdi32), which the link map beside the exe names.
 calls() {
-  "$1" -p "$2" | awk '/DLL Name:/ { dll = tolower($3); next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll { print dll, $3 }' | sort -u
+  {
+    "$1" -p "$2" | awk '/DLL Name:/ { dll = tolower($3); next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll { print dll, $3 }'
+    awk 'match($0, /lib(user32|gdi32)_delay\.a\(/) { dll = substr($0, RSTART + 3, RLENGTH - 12) ".dll"; next }
+         dll && match($0, /\((__imp_|_imp__)[A-Za-z0-9_]+/) {
+           name = substr($0, RSTART + 1, RLENGTH - 1); sub(/^(__imp_|_imp__)/, "", name); print dll, name }
+         { dll = "" }' "$(dirname "$2")/usboffer.map"
+  } | sort -u
 }
 for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/usboffer.exe"}; do
   dump=${pair%% *} file=${pair#* }

@@ -724,10 +724,11 @@ planted_dlls() {
 }
 test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
 
-# The dialog's library is loaded when a question is due, not before: a run with nothing to ask
-# (the common case) does not load the common controls (the old exe did, and their theme with
-# them). With a question it is loaded (the manifest's version 6), which shows that the trace
-# would see it. (32-bit Wine's own user32 loads the theme library whatever the exe imports.)
+# The window DLLs are loaded when a question is due, not before: a run with nothing to ask (the
+# common case) loads neither the common controls (the old exe did, and their theme with them)
+# nor user32 and gdi32 (a quarter of such a run under Wine). With a question they are loaded
+# (comctl32 in the manifest's version 6), which shows that the trace would see them. (32-bit
+# Wine's own user32 loads the theme library whatever the exe imports.)
 dialog_dlls() {
   local asked=$1
   devices "$2"
@@ -737,15 +738,18 @@ dialog_dlls() {
   [ "$asked" = no ] || (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
   wait "$run"
   local loaded
-  loaded=$(grep -oiE 'Loaded L"[^"]*comctl32\.dll"' "$work/loaddll" | sort -u)
+  loaded=$(grep -oiE 'Loaded L"[^"]*(comctl32|user32|gdi32)\.dll"' "$work/loaddll" | sort -u)
   if [ "$asked" = no ]; then
     [ -z "$loaded" ] || { echo "loaded with nothing to ask: $loaded"; return 1; }
   else
-    grep -qi comctl32 <<<"$loaded" || { echo "no comctl32 in the trace at a question: $(grep -c Loaded "$work/loaddll") DLLs loaded"; return 1; }
+    local dll
+    for dll in comctl32 user32; do
+      grep -qi "$dll" <<<"$loaded" || { echo "no $dll in the trace at a question: $(grep -c Loaded "$work/loaddll") DLLs loaded"; return 1; }
+    done
   fi
 }
-test_case "a device of no kind: the common controls are not loaded" dialog_dlls no 'USB\\VID_1234&PID_5678&REV_0100'
-test_case "a question: the common controls are loaded then" dialog_dlls yes "$G"
+test_case "a device of no kind: no window DLL is loaded" dialog_dlls no 'USB\\VID_1234&PID_5678&REV_0100'
+test_case "a question: the window DLLs are loaded then" dialog_dlls yes "$G"
 
 # The relay trace: the tool restricts DLL loading to the system folder before the scan and
 # before any window.

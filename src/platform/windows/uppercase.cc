@@ -2,9 +2,14 @@
 
 #include "platform/uppercase.h"
 
-// The system's ANSI code page decides what upper case is, as for any ANSI text.
+// The system's rules for its ANSI code page, as for any ANSI text; from kernel32, so that the
+// scan loads no window DLL.
 std::string UppercaseAnsi(const std::string& text) {
-  std::string upper = text;
-  if (!upper.empty()) CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+  if (text.empty()) return text;
+  const int length = static_cast<int>(text.size());
+  std::string upper(text.size(), '\0');
+  if (LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, text.data(), length, &upper[0], length) != length) {
+    return text;
+  }
   return upper;
 }

@@ -1,0 +1,33 @@
+# Links `target` to the system DLL `dll` by delay import: the DLL loads at the first call into
+# it, not with the exe. The import library is made at configure time from the toolchain's own,
+# with every name it has; the link takes only those called.
+function(usboffer_delay_import target dll)
+  string(REGEX REPLACE "g\\+\\+$" "" prefix "${CMAKE_CXX_COMPILER}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${dll}.a
+                  OUTPUT_VARIABLE implib OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${prefix}nm -g ${implib} OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE listed)
+  # 32-bit names carry one more underscore, and their argument size (@N), which the import drops.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(mark "__imp_")
+    set(kill_at "")
+  else()
+    set(mark "__imp__")
+    set(kill_at "-k")
+  endif()
+  string(REGEX MATCHALL " I ${mark}[A-Za-z0-9_@]+" found "${symbols}")
+  list(TRANSFORM found REPLACE " I ${mark}" "")
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  if(NOT listed EQUAL 0 OR NOT found)
+    message(FATAL_ERROR "no import names in ${implib} for ${dll}.dll")
+  endif()
+  list(JOIN found "\n" exports)
+  set(def ${CMAKE_BINARY_DIR}/${dll}_delay.def)
+  set(lib ${CMAKE_BINARY_DIR}/lib${dll}_delay.a)
+  file(WRITE ${def} "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
+  execute_process(COMMAND ${prefix}dlltool ${kill_at} -d ${def} -D ${dll}.dll -y ${lib} RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "dlltool could not make the delay-import library for ${dll}.dll")
+  endif()
+  target_link_libraries(${target} PUBLIC ${lib})
+endfunction()
