@@ -35,21 +35,27 @@ mount -t proc proc "$jail/proc" || exit 1
 inner() { CI=$1 chroot "$jail" /bin/bash /suite/inner.sh 2>&1; }
 leaked() { grep -qF "$jail/target" /proc/self/mountinfo; }
 
-out=$(inner true)
-rc=$?
-[ "$rc" -eq 0 ] && [[ $out == *"mounted inside"* ]] && ! leaked
-verdict "a chroot whose / is a plain folder: the suite gets its namespace, its mounts stay there" $? \
-  "exit $rc; $out; $(leaked && echo "the mount reached the namespace outside")"
+plain_folder() {
+  local out rc
+  out=$(inner true)
+  rc=$?
+  [ "$rc" -eq 0 ] && [[ $out == *"mounted inside"* ]] && ! leaked ||
+    { echo "exit $rc; $out; $(leaked && echo "the mount reached the namespace outside")"; return 1; }
+}
+test_case "a chroot whose / is a plain folder: the suite gets its namespace, its mounts stay there" plain_folder
 
 # The mount that holds the jail's / now passes mounts on to this namespace: it must refuse.
 mount --make-shared "$base" || exit 1
-for ci in true ""; do
+# CI: what CI is set to (true, or empty for unset), and so how the suite must refuse.
+shared_mount() {
+  local ci=$1 out rc expected word
   out=$(inner "$ci")
   rc=$?
   if [ "$ci" = true ]; then expected=1 word=FAIL; else expected=77 word=SKIP; fi
   [ "$rc" -eq "$expected" ] && [[ $out == "$word: no private mount namespace: / is a plain folder on a mount shared"* ]] &&
-    [[ $out != *"mounted inside"* ]] && ! leaked
-  verdict "a chroot on a shared mount, CI=${ci:-unset}: no suite starts, exit $expected with the reason" $? \
-    "exit $rc; $out; $(leaked && echo "the mount reached the namespace outside")"
-done
+    [[ $out != *"mounted inside"* ]] && ! leaked ||
+    { echo "exit $rc; $out; $(leaked && echo "the mount reached the namespace outside")"; return 1; }
+}
+test_case "a chroot on a shared mount, CI=true: no suite starts, exit 1 with the reason" shared_mount true
+test_case "a chroot on a shared mount, CI unset: no suite starts, exit 77 with the reason" shared_mount ""
 summary namespace-in-chroot

@@ -29,91 +29,121 @@ release() {
   return "$status"
 }
 signed=$work/signed unsigned=$work/unsigned
+# The two releases are every case's fixture: made once, their logs shown as they are.
 release "$work/first" "$signed" USBOFFER_SIGN_PKCS12="$keys/signer.p12" \
   USBOFFER_SIGN_PASSWORD_FILE="$keys/password" USBOFFER_GPG_KEY="$(cat "$keys/gpg-key")"
-verdict "a release with keys" $?
+signed_status=$?
 sleep 2  # another time of day: nothing may depend on it
 release "$work/a/second/clone-of-it" "$unsigned"
-verdict "a release without keys" $?
-report "without keys it says in one line that nothing was signed" \
-  "$([ "$(grep -c '^release: nothing signed' "$unsigned.log")" -eq 1 ] && ! ls "$unsigned"/*.p7s "$unsigned"/*.asc >/dev/null 2>&1 ||
-    echo "  $(cat "$unsigned.log")")"
+unsigned_status=$?
+test_case "a release with keys" expect "release.sh's status" "$signed_status" 0
+test_case "a release without keys" expect "release.sh's status" "$unsigned_status" 0
+nothing_signed() {
+  [ "$(grep -c '^release: nothing signed' "$unsigned.log")" -eq 1 ] && ! ls "$unsigned"/*.p7s "$unsigned"/*.asc >/dev/null 2>&1 ||
+    { cat "$unsigned.log"; return 1; }
+}
+test_case "without keys it says in one line that nothing was signed" nothing_signed
 
+sums_check_out() {
+  cd "$1" && sha256sum -c --quiet SHA256SUMS && for sums in *.sha256; do sha256sum -c --quiet "$sums" || return 1; done
+}
 for out in "$signed" "$unsigned"; do
-  (cd "$out" && sha256sum -c --quiet SHA256SUMS && for sums in *.sha256; do sha256sum -c --quiet "$sums" || exit 1; done)
-  verdict "sha256sum -c SHA256SUMS and each .sha256 ($(basename "$out"))" $?
+  test_case "sha256sum -c SHA256SUMS and each .sha256 ($(basename "$out"))" sums_check_out "$out"
 done
-listed=$(cut -d' ' -f3 "$signed/SHA256SUMS" | sort | tr '\n' ' ')
-expected=$(cd "$signed" && ls *.tar.gz *.deb *.rpm *.zip *.p7s | sort | tr '\n' ' ')
-report "SHA256SUMS covers every package and signature" "$([ "$listed" = "$expected" ] || echo "  $listed")"
-gpg --batch --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" >/dev/null 2>&1
-verdict "gpg --verify SHA256SUMS.asc SHA256SUMS" $?
-cp "$signed/SHA256SUMS" "$work/altered" && sed -i '1s/^./x/' "$work/altered"  # x: never a hex digit, so always a change
-! gpg --batch --verify "$signed/SHA256SUMS.asc" "$work/altered" >/dev/null 2>&1
-verdict "the signature does not cover an altered SHA256SUMS" $?
+every_package_summed() {
+  expect "SHA256SUMS lists" "$(cut -d' ' -f3 "$signed/SHA256SUMS" | sort | tr '\n' ' ')" \
+    "$(cd "$signed" && ls *.tar.gz *.deb *.rpm *.zip *.p7s | sort | tr '\n' ' ')"
+}
+test_case "SHA256SUMS covers every package and signature" every_package_summed
+test_case "gpg --verify SHA256SUMS.asc SHA256SUMS" gpg --batch --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS"
+altered_not_covered() {
+  cp "$signed/SHA256SUMS" "$work/altered" && sed -i '1s/^./x/' "$work/altered" || return 1  # x: never a hex digit, so always a change
+  ! gpg --batch --verify "$signed/SHA256SUMS.asc" "$work/altered" 2>&1
+}
+test_case "the signature does not cover an altered SHA256SUMS" altered_not_covered
 
+same_bits() {
+  local pattern=$1 a b
+  a=$(cd "$signed" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1) b=$(cd "$unsigned" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1)
+  [ -n "$a" ] && [ "$a" = "$b" ] || { echo "$a vs $b"; return 1; }
+}
 for pattern in 'usboffer-*-Linux.tar.gz' 'usboffer_*.deb' 'usboffer-*.rpm'; do
   one=$(cd "$signed" && ls $pattern 2>/dev/null)
-  a=$(cd "$signed" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1) b=$(cd "$unsigned" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1)
-  echo "${a:-missing}  ${one:-$pattern}"
-  report "the same bit for bit: ${one:-$pattern}" "$([ -n "$a" ] && [ "$a" = "$b" ] || echo "  $a vs $b")"
+  sum=$(cd "$signed" && sha256sum $pattern 2>/dev/null | cut -d' ' -f1)
+  echo "${sum:-missing}  ${one:-$pattern}"
+  test_case "the same bit for bit: ${one:-$pattern}" same_bits "$pattern"
 done
 
 # The Windows exes: unsigned, the rebuild is the released exe minus its signature; with the
 # published signature attached, it is the released exe byte for byte.
 unzipped() { mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1" usboffer.exe) && echo "$2/usboffer.exe"; }
-for system in win32 win64; do
-  released=$(unzipped "$(ls "$signed"/usboffer-*-"$system".zip)" "$work/$system/released")
-  rebuilt=$(unzipped "$(ls "$unsigned"/usboffer-*-"$system".zip)" "$work/$system/rebuilt")
-  signature=$(ls "$signed"/usboffer-*-"$system".exe.p7s)
-  echo "$(sha256sum <"$released" | cut -d' ' -f1)  $system exe, signed; $(sha256sum <"$rebuilt" | cut -d' ' -f1) unsigned"
-  osslsigncode verify -CAfile "$keys/ca.pem" -in "$released" >"$work/verify" 2>&1
-  verdict "$system: osslsigncode verify against the throwaway CA" $? "$(tail -5 "$work/verify")"
-  osslsigncode remove-signature -in "$released" -out "$work/$system/stripped.exe" >/dev/null 2>&1 &&
-    cmp -s "$work/$system/stripped.exe" "$rebuilt"
-  verdict "$system: the signed exe minus its signature is the unsigned rebuild" $?
+stripped_is_rebuild() {
+  osslsigncode remove-signature -in "$released" -out "$work/$system/stripped.exe" >/dev/null &&
+    cmp "$work/$system/stripped.exe" "$rebuilt"
+}
+attached_is_released() {
   osslsigncode attach-signature -sigin "$signature" -CAfile "$keys/ca.pem" -in "$rebuilt" \
-    -out "$work/$system/attached.exe" >/dev/null 2>&1 && cmp -s "$work/$system/attached.exe" "$released"
-  verdict "$system: the published signature attached to the rebuild is the released exe" $?
-  # A rebuild that differs in one byte must not pass as the released exe.
+    -out "$work/$system/attached.exe" >/dev/null && cmp "$work/$system/attached.exe" "$released"
+}
+# A rebuild that differs in one byte must not pass as the released exe.
+tampered_is_not_released() {
   cp "$rebuilt" "$work/$system/tampered.exe"
   printf '\x01' | dd of="$work/$system/tampered.exe" bs=1 seek=4096 conv=notrunc status=none
   osslsigncode attach-signature -sigin "$signature" -in "$work/$system/tampered.exe" \
     -out "$work/$system/tampered-attached.exe" >/dev/null 2>&1
   ! cmp -s "$work/$system/tampered-attached.exe" "$released" &&
     ! osslsigncode verify -CAfile "$keys/ca.pem" -in "$work/$system/tampered-attached.exe" >/dev/null 2>&1
-  verdict "$system: a rebuild one byte off, with the signature attached, is not the released exe" $?
+}
+for system in win32 win64; do
+  released=$(unzipped "$(ls "$signed"/usboffer-*-"$system".zip)" "$work/$system/released")
+  rebuilt=$(unzipped "$(ls "$unsigned"/usboffer-*-"$system".zip)" "$work/$system/rebuilt")
+  signature=$(ls "$signed"/usboffer-*-"$system".exe.p7s)
+  echo "$(sha256sum <"$released" | cut -d' ' -f1)  $system exe, signed; $(sha256sum <"$rebuilt" | cut -d' ' -f1) unsigned"
+  test_case "$system: osslsigncode verify against the throwaway CA" osslsigncode verify -CAfile "$keys/ca.pem" -in "$released"
+  test_case "$system: the signed exe minus its signature is the unsigned rebuild" stripped_is_rebuild
+  test_case "$system: the published signature attached to the rebuild is the released exe" attached_is_released
+  test_case "$system: a rebuild one byte off, with the signature attached, is not the released exe" tampered_is_not_released
 done
 
 password=$(cat "$keys/password")
-! grep -rqF "$password" "$signed.log" "$unsigned.log" "$signed" "$unsigned"
-verdict "the key's password is in nothing printed or published" $?
+test_case "the key's password is in nothing printed or published" \
+  eval '! grep -rlF "$password" "$signed.log" "$unsigned.log" "$signed" "$unsigned"'
 
 deb=$(ls "$signed"/usboffer_*.deb)
-lint=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges')
-report "lintian: no error and no warning" "$(lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || printf '%s' "$lint" | sed 's/^/  /')"
+lintian_clean() { lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges'; return "${PIPESTATUS[0]}"; }
+test_case "lintian: no error and no warning" lintian_clean
 rpm=$(ls "$signed"/usboffer-*.rpm)
-lint=$(rpmlint -c "$top/resources/rpmlint.toml" "$rpm" 2>&1)
-report "rpmlint: no error and no warning" \
-  "$(grep -q ' 0 errors, 0 warnings' <<<"$lint" || printf '%s' "$lint" | grep -E ': [EW]: |errors' | sed 's/^/  /')"
-files=$(rpm -qlp "$rpm" 2>/dev/null)
-requires=$(rpm -qp --requires "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ')
-echo "rpm Requires: $requires"
-report "rpm -qlp: the tool, its manual page and licence; Requires from the binary" \
-  "$(grep -qx /usr/bin/usboffer <<<"$files" && grep -qx /usr/share/man/man1/usboffer.1.gz <<<"$files" &&
+rpmlint_clean() {
+  local lint
+  lint=$(rpmlint -c "$top/resources/rpmlint.toml" "$rpm" 2>&1)
+  grep -q ' 0 errors, 0 warnings' <<<"$lint" || { grep -E ': [EW]: |errors' <<<"$lint"; return 1; }
+}
+test_case "rpmlint: no error and no warning" rpmlint_clean
+echo "rpm Requires: $(rpm -qp --requires "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ')"
+rpm_contents() {
+  local files requires
+  files=$(rpm -qlp "$rpm" 2>/dev/null)
+  requires=$(rpm -qp --requires "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ')
+  grep -qx /usr/bin/usboffer <<<"$files" && grep -qx /usr/share/man/man1/usboffer.1.gz <<<"$files" &&
     grep -qx /usr/share/doc/usboffer/LICENSE <<<"$files" && [[ $requires == *"libc.so.6"* ]] ||
-    printf '  %s\n' $files "requires: $requires")"
-info=$(rpm -qpi "$rpm" 2>/dev/null)
-report "rpm: no build host, built at the last commit's time" \
-  "$(grep -q '^Build Host  : reproducible$' <<<"$info" &&
+    { printf '%s\n' $files "requires: $requires"; return 1; }
+}
+test_case "rpm -qlp: the tool, its manual page and licence; Requires from the binary" rpm_contents
+rpm_stamp() {
+  grep -q '^Build Host  : reproducible$' <<<"$(rpm -qpi "$rpm" 2>/dev/null)" &&
     [ "$(rpm -qp --queryformat '%{BUILDTIME}' "$rpm")" = "$(git -C "$top" log -1 --format=%ct)" ] ||
-    grep -E '^Build (Host|Date)' <<<"$info" | sed 's/^/  /')"
+    { rpm -qpi "$rpm" 2>/dev/null | grep -E '^Build (Host|Date)'; return 1; }
+}
+test_case "rpm: no build host, built at the last commit's time" rpm_stamp
 
-page=$(mktemp --suffix=.1.gz -p "$work")
-tar -xzOf "$(ls "$signed"/usboffer-*-Linux.tar.gz)" --wildcards '*/usboffer.1.gz' >"$page"
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
-report "man -l renders the page without warnings" \
-  "$([ -z "$warnings" ] && [[ $rendered == *"EXIT STATUS"* ]] || printf '  %s\n' "$warnings")"
+man_renders() {
+  local page warnings rendered
+  page=$(mktemp --suffix=.1.gz -p "$work")
+  tar -xzOf "$(ls "$signed"/usboffer-*-Linux.tar.gz)" --wildcards '*/usboffer.1.gz' >"$page"
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+  [ -z "$warnings" ] && [[ $rendered == *"EXIT STATUS"* ]] || { printf '%s\n' "$warnings"; return 1; }
+}
+test_case "man -l renders the page without warnings" man_renders
 
 summary packages

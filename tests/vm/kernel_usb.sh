@@ -45,10 +45,10 @@ cd /tmp && "$results/tool/usboffer" <"$results/answers" >"$results/out" 2>"$resu
 echo $? >"$results/rc"
 GUEST
 
-enumerate_and_run() {
-  "$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
-}
-test_case "the emulated machine enumerated the gadgets and ran the tool" enumerate_and_run
+# Run once, its output shown as it comes; the cases below read what it left.
+"$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
+vm_status=$?
+test_case "the emulated machine enumerated the gadgets and ran the tool" expect "the emulated machine's status" "$vm_status" 0
 
 asked_in_bus_order() {
   local expected status=0

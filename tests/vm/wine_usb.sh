@@ -145,9 +145,10 @@ exit 0
 GUEST
 
 # Room for two prefixes (1.3 GB each, with their 32-bit half) in the guest's memory.
+# Run once, its output shown as it comes (it takes minutes); the cases below read what it left.
 "$here/run_vm.sh" -t 2700 -M 6144 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
-status=$?
-report "the emulated machine enumerated the gadgets and ran Wine" "$([ "$status" -eq 0 ] || echo "  status $status")"
+vm_status=$?
+test_case "the emulated machine enumerated the gadgets and ran Wine" expect "the emulated machine's status" "$vm_status" 0
 
 echo "devices Wine listed under Enum\\USB: $(tr '\n' ' ' <"$share/listed" 2>/dev/null)"
 grep -qi '^VID_1D6B&PID_0002$' "$share/listed" 2>/dev/null &&
@@ -157,23 +158,21 @@ dialog() { echo "Confirm|Do you to install ($1)?|&Yes,&No|default=6|icon=yes|cen
 expected_dialogs=$(printf '%s\n' "$(dialog "Gantry Surface Scanner")" "$(dialog "KX4 Reader Board")" \
   "$(dialog "Camera/Load Analyzer")" "$(dialog "Standard Bulk-USB Driver")" "no dialog" | sort)
 expected_ran=$(printf '%s\n' installBulkDriver installGantryScanner installLoadViewer)
-for run in first ready; do
-  problems=
-  # The Setup API gives the devices in the order of their keys, not of the buses: the order
-  # is not ours to expect, only that each kind present is asked once.
-  dialogs=$(sort "$share/$run.dialogs" 2>/dev/null)
-  [ "$dialogs" = "$expected_dialogs" ] ||
-    problems+=$'  dialogs:\n'"$(cat "$share/$run.dialogs" 2>/dev/null)"$'\n  expected, in any order:\n'"$expected_dialogs"$'\n'
-  [ "$(cat "$share/$run.ran" 2>/dev/null)" = "$expected_ran" ] ||
-    problems+="  ran: $(tr '\n' ' ' <"$share/$run.ran" 2>/dev/null)"$'\n'
-  [ "$(cat "$share/$run.rc" 2>/dev/null)" = 0 ] || problems+="  exit code $(cat "$share/$run.rc" 2>/dev/null)"$'\n'
-  [ ! -s "$share/$run.out" ] || problems+="  stdout: $(cat "$share/$run.out")"$'\n'
-  [ ! -s "$share/$run.err" ] || problems+="  stderr: $(cat "$share/$run.err")"$'\n'
-  case $run in
-    first) name="the exe as the first Wine process of a session" ;;
-    ready) name="the exe once every gadget's key is there" ;;
-  esac
-  report "$name: each kind present asked once, Yes runs its script, No does not" "$problems"
-done
+# RUN: the dialogs, installers, exit code and output of one run of the exe in the guest. The
+# Setup API gives the devices in the order of their keys, not of the buses: the order is not
+# ours to expect, only that each kind present is asked once.
+asked_each_once() {
+  local run=$1 status=0
+  expect "dialogs, in any order" "$(sort "$share/$run.dialogs" 2>/dev/null)" "$expected_dialogs" || status=1
+  expect "installers run" "$(cat "$share/$run.ran" 2>/dev/null)" "$expected_ran" || status=1
+  expect "exit code" "$(cat "$share/$run.rc" 2>/dev/null)" 0 || status=1
+  expect "stdout" "$(cat "$share/$run.out" 2>/dev/null)" "" || status=1
+  expect "stderr" "$(cat "$share/$run.err" 2>/dev/null)" "" || status=1
+  return $status
+}
+test_case "the exe as the first Wine process of a session: each kind present asked once, Yes runs its script, No does not" \
+  asked_each_once first
+test_case "the exe once every gadget's key is there: each kind present asked once, Yes runs its script, No does not" \
+  asked_each_once ready
 echo "wine-usb took $(($(date +%s) - started)) s"
 summary wine-usb
