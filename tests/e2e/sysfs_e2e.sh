@@ -241,6 +241,9 @@ tail_prompts() { printf '%s' "$(prompt "Tarvex Carving Machine")$(prompt "Standa
 
 # drive ACTIONS... -- COMMAND...: pty_drive from the working folder, PATH as run_tool's.
 drive() { (cd "$work" && PATH="$pathbin:/usr/bin:/bin" PS1='shell> ' "$pty_drive" "$@"); }
+# at_bash ACTIONS...: ACTIONS at an interactive bash of its own, its prompt ("shell> ") awaited
+# first; the shell exits at its next prompt after them.
+at_bash() { drive expect 'shell> ' "$@" expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i; }
 # Only the question's own count matters: how often NAME's question is on the transcript.
 shown() { grep -o "$1" <<<"$2" | wc -l; }
 
@@ -303,15 +306,14 @@ admin_shell() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
   local transcript rc
-  transcript=$(drive expect 'shell> ' type "$1"$'\r' \
+  transcript=$(at_bash type "$1"$'\r' \
     type "PS1='in''ner> '; [ -n \"\$ZSH_VERSION\" ] || set -b"$'\r' expect 'inner> ' \
     type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
     type $'\x1a' expect 'inner> ' type $'bg\r' expect "gantry ended" \
     expect "usboffer waits in the background for the terminal: bring it back with fg" expect "$2" \
     type $'echo inner-$((6 * 7))\r' expect 'inner-42' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
-    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r' \
-    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r')
   rc=$?
   expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
@@ -333,12 +335,11 @@ another_job() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
   local transcript rc
-  transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
+  transcript=$(at_bash type "set -b; $tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
     expect 'shell> ' type $'bg\r' expect 'shell> ' type $'sh -c \'read line; echo "read-$line"\'\r' \
     expect "gantry ended" expect "usboffer waits in the background for the terminal" type $'j q\r' \
-    expect 'read-j q' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04' \
-    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+    expect 'read-j q' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
   rc=$?
   expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
@@ -349,10 +350,9 @@ test_case "another job in the foreground when the installer ends: its keys stay 
 pid_namespace() {
   four_kinds
   local transcript rc ticks
-  transcript=$(drive expect 'shell> ' type "set -b; unshare --fork --pid $tool/usboffer &"$'\r' \
+  transcript=$(at_bash type "set -b; unshare --fork --pid $tool/usboffer &"$'\r' \
     expect "usboffer waits in the background for the terminal" type $'sleep 2; cut -d" " -f14,15 /proc/$(pgrep -P $!)/stat | tr " " +; echo ticks\r' \
-    expect 'ticks' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'\x04' \
-    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+    expect 'ticks' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'\x04')
   rc=$?
   ticks=$(grep -o '[0-9][0-9]*+[0-9][0-9]*' <<<"$transcript" | tail -1)
   expect "exit code" "$rc" 0 && expect "the question before fg" "$(shown "Gantry" "${transcript%%fg*}")" 0 &&
@@ -365,9 +365,8 @@ test_case "in a PID namespace in the background: no question drawn, no spinning,
 under_timeout() {
   four_kinds
   local transcript rc
-  transcript=$(drive expect 'shell> ' type "sh -c 'timeout 3 $tool/usboffer'; echo timeout-\$?"$'\r' \
-    expect "usboffer waits in the background for the terminal: bring it back with fg" expect 'timeout-124' \
-    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  transcript=$(at_bash type "sh -c 'timeout 3 $tool/usboffer'; echo timeout-\$?"$'\r' \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" expect 'timeout-124')
   rc=$?
   expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
@@ -378,8 +377,8 @@ test_case "started by timeout from a script: a line on the terminal says why it 
 ttin_ignored() {
   four_kinds
   local transcript rc why="the terminal belongs to another job, and this one cannot stop to wait for it"
-  transcript=$(drive expect 'shell> ' type "(trap '' TTIN; exec $tool/usboffer) & wait; echo done-\$?"$'\r' \
-    expect 'done-0' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  transcript=$(at_bash type "(trap '' TTIN; exec $tool/usboffer) & wait; echo done-\$?"$'\r' \
+    expect 'done-0')
   rc=$?
   expect "exit code" "$rc" 0 && expect "lines saying why" "$(grep -c "^Could not show the question about .*: $why" <<<"$transcript")" 4 ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
@@ -407,10 +406,10 @@ odd_mode() {
   four_kinds
   marker "$tool" installGantryScanner
   local transcript rc
-  transcript=$(drive expect 'shell> ' type "stty $1; before=\$(stty -g); $tool/usboffer; [ \"\$(stty -g)\" = \"\$before\" ] && echo mode-kept; stty sane"$'\r' \
+  transcript=$(at_bash type "stty $1; before=\$(stty -g); $tool/usboffer; [ \"\$(stty -g)\" = \"\$before\" ] && echo mode-kept; stty sane"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\r' expect "$(prompt "KX4 Reader Board")" type $'\x04' \
-    expect 'mode-kept' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+    expect 'mode-kept')
   rc=$?
   expect "exit code" "$rc" 0 && [ -e "$tool/installGantryScanner-ran" ] || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
@@ -431,9 +430,8 @@ typed_ahead() {
   local start="until read -t 0; do sleep 0.05; done; exec $tool/usboffer" transcript rc
   case $1 in
     # The second Enter once the command runs, as a double press lands: read as the command reads.
-    at-shell) transcript=$(drive expect 'shell> ' type "bash -c 'echo start''ed; $start'"$'\r' expect 'started' type $'\r' \
-      expect "$(prompt "Gantry Surface Scanner")" type $'n\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04' \
-      expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i) ;;
+    at-shell) transcript=$(at_bash type "bash -c 'echo start''ed; $start'"$'\r' expect 'started' type $'\r' \
+      expect "$(prompt "Gantry Surface Scanner")" type $'n\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04') ;;
     before) transcript=$(drive type $'y\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
       expect "$(prompt "Tarvex Carving Machine")" type $'\x04' -- bash -c "$start") ;;
     after-no) transcript=$(drive expect "$(prompt "Gantry Surface Scanner")" type $'n\r\r' \
@@ -543,11 +541,11 @@ installer_changes_settings() {
   installer "$tool" installGantryScanner 755 '#!/bin/sh\nstty -icrnl -opost intr undef\necho "settings changed"\n'
   local transcript rc
   # The check on a line of its own: bash drops the rest of a line whose job Ctrl-C ended.
-  transcript=$(drive expect 'shell> ' type $'before=$(stty -g)\r' expect 'shell> ' type "$tool/usboffer"$'\r' \
+  transcript=$(at_bash type $'before=$(stty -g)\r' expect 'shell> ' type "$tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "settings changed" \
     expect "$(prompt "Tarvex Carving Machine")" type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" \
     type $'\x03' expect 'shell> ' type $'echo ended-$?; [ "$(stty -g)" = "$before" ] && echo mode-kept\r' \
-    expect 'ended-130' expect 'mode-kept' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+    expect 'ended-130' expect 'mode-kept')
   rc=$?
   expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
