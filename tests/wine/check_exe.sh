@@ -16,14 +16,16 @@ check "console subsystem" 'grep -qE "^Subsystem\s+00000003" <<<"$headers"'
 imports=$(grep -oP "DLL Name: \K\S+" <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
 # Imports are resolved before main can restrict the DLL search: each must be a KnownDLL, or
-# one planted beside the exe would load first. The window DLLs load late, at the first question
-# or closing line: user32 and gdi32 by delay import, comctl32 by the manifest's name.
-check "only system DLLs, and no window DLL before one is needed" \
-  '! grep -qvxE "(kernel32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+# one planted beside the exe would load first. comctl32 is loaded late, by the manifest's name;
+# the 64-bit exe loads user32 and gdi32 late too, by delay import.
+check "only system DLLs, and no comctl32 before the first question" \
+  '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+[ -z "${2:-}" ] || check "64-bit: no window DLL in the import table (user32 and gdi32 are delay-imported)" \
+  '! x86_64-w64-mingw32-objdump -p "$2/usboffer.exe" | grep -qiE "DLL Name: (user32|gdi32|comctl32)\.dll"'
 # Windows 7 SP1 is the oldest Windows the exe runs on: the header says so, so that an older one
 # refuses it with its own message, and every call it imports exists there.
 # calls OBJDUMP FILE: "dll Name" for each call the exe imports: by its import table, and by
-# delay import (user32, gdi32), which the link map beside the exe names.
+# delay import (user32, gdi32 in the 64-bit exe), which the link map beside the exe names.
 calls() {
   {
     "$1" -p "$2" | awk '/DLL Name:/ { dll = tolower($3); next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll { print dll, $3 }'

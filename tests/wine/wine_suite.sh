@@ -725,10 +725,11 @@ planted_dlls() {
 test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
 
 # The window DLLs are loaded when a question is due, not before: a run with nothing to ask (the
-# common case) loads neither the common controls (the old exe did, and their theme with them)
-# nor user32 and gdi32 (a quarter of such a run under Wine). With a question they are loaded
-# (comctl32 in the manifest's version 6), which shows that the trace would see them. (32-bit
-# Wine's own user32 loads the theme library whatever the exe imports.)
+# common case) loads no common controls (the old exe did, and their theme with them), and the
+# 64-bit exe no user32 and gdi32 either (a quarter of such a run under Wine; the 32-bit exe
+# imports them). With a question they are loaded (comctl32 in the manifest's version 6), which
+# shows that the trace would see them. (32-bit Wine's own user32 loads the theme library
+# whatever the exe imports.)
 dialog_dlls() {
   local asked=$1
   devices "$2"
@@ -738,12 +739,14 @@ dialog_dlls() {
   [ "$asked" = no ] || (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
   wait "$run"
   local loaded
-  loaded=$(grep -oiE 'Loaded L"[^"]*(comctl32|user32|gdi32)\.dll"' "$work/loaddll" | sort -u)
+  local late='comctl32|user32|gdi32'
+  [ "$WINEARCH" = win64 ] || late=comctl32
+  loaded=$(grep -oiE "Loaded L\"[^\"]*($late)\.dll\"" "$work/loaddll" | sort -u)
   if [ "$asked" = no ]; then
     [ -z "$loaded" ] || { echo "loaded with nothing to ask: $loaded"; return 1; }
   else
     local dll
-    for dll in comctl32 user32; do
+    for dll in ${late//|/ }; do
       grep -qi "$dll" <<<"$loaded" || { echo "no $dll in the trace at a question: $(grep -c Loaded "$work/loaddll") DLLs loaded"; return 1; }
     done
   fi
