@@ -438,7 +438,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "handle-check") == 0) return CheckHandle();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
-  if (argc >= 5 && std::strcmp(argv[1], "console-of-its-own") == 0) return RunInConsole(argv[2], argv[3], argc - 4, argv + 4);
+  if (argc >= 5 && std::strcmp(argv[1], "console-of-its-own") == 0)
+    return RunInConsole(argv[2], argv[3], argc - 4, argv + 4);
   if (argc == 4 && std::strcmp(argv[1], "console") == 0) return PressKeyInConsole(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);

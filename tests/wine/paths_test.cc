@@ -112,7 +112,7 @@ int main() {
       continue;
     }
     ExpectText(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
-           c.onlyAdministrators ? "only administrators" : "others too");
+               c.onlyAdministrators ? "only administrators" : "others too");
     LocalFree(sd);
   }
   // Built by hand: Wine reads "D:NO_ACCESS_CONTROL" as an empty list, where Windows has none.
@@ -121,9 +121,10 @@ int main() {
   PSID administrators = LocalAlloc(LMEM_FIXED, size);
   if (InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION) &&
       CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
-      SetSecurityDescriptorOwner(&open, administrators, FALSE) && SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE)) {
-    ExpectText("permissions: no list at all (everyone)", OnlyAdministratorsChange(&open) ? "only administrators" : "others too",
-           "others too");
+      SetSecurityDescriptorOwner(&open, administrators, FALSE) &&
+      SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE)) {
+    ExpectText("permissions: no list at all (everyone)",
+               OnlyAdministratorsChange(&open) ? "only administrators" : "others too", "others too");
   } else {
     ExpectText("permissions: no list at all (everyone)", "not built, error " + std::to_string(GetLastError()), "built");
   }

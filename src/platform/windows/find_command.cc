@@ -76,7 +76,8 @@ std::wstring ProfileFolder() {
 std::string WhyPassedOver(const std::wstring& folder, const std::wstring& profile) {
   const OpenFolder open(folder);
   if (open.handle() == INVALID_HANDLE_VALUE) {
-    return "it could not be opened, error " + std::to_string(open.error()) + " (" + ErrorText(static_cast<int>(open.error())) + ")";
+    return "it could not be opened, error " + std::to_string(open.error()) + " (" +
+           ErrorText(static_cast<int>(open.error())) + ")";
   }
   const std::wstring real = open.RealPath();
   if (real.empty()) return "its real path could not be told, error " + std::to_string(GetLastError());
@@ -84,10 +85,12 @@ std::string WhyPassedOver(const std::wstring& folder, const std::wstring& profil
     return "it lies in the user's profile (" + Narrow(profile) + ")";
   }
   PSECURITY_DESCRIPTOR sd = nullptr;
-  const DWORD error = GetSecurityInfo(open.handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                      nullptr, nullptr, nullptr, nullptr, &sd);
+  const DWORD error =
+      GetSecurityInfo(open.handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, nullptr, nullptr, &sd);
   if (error != ERROR_SUCCESS) {
-    return "its permissions could not be read, error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
+    return "its permissions could not be read, error " + std::to_string(error) + " (" +
+           ErrorText(static_cast<int>(error)) + ")";
   }
   const bool onlyAdministrators = OnlyAdministratorsChange(sd);
   LocalFree(sd);
@@ -207,7 +210,8 @@ FoundCommand FindCommand(const std::wstring& name) {
   found.error = ERROR_FILE_NOT_FOUND;
   std::string& notFound = found.notFound;
   notFound = "not in " + Narrow(folders[0]) + " (the tool's folder), " + Narrow(folders[1]) + ", " +
-             Narrow(folders[2]) + " or a folder of PATH that only administrators can change; the working folder is "
+             Narrow(folders[2]) +
+             " or a folder of PATH that only administrators can change; the working folder is "
              "never searched";
   for (const PassedOver& folder : passedOver) {
     if (IsFile(JoinPath(folder.folder, name))) {
