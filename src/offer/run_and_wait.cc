@@ -12,8 +12,7 @@ RunResult RunAndWait(const char* commandLine) {
   if (process == nullptr) {
     // The user said Yes and nothing ran: say so and why, without touching stdout.
     if (!detail.empty()) detail.insert(0, ": ");
-    WriteErrorLine(std::string("Could not start ") + commandLine + ", error " + std::to_string(error) + " (" +
-                   ErrorText(error) + ")" + detail);
+    WriteErrorLine(std::string("Could not start ") + commandLine + ", " + ErrorWords(error) + detail);
     return RunResult::kNotStarted;
   }
   const bool ended = WaitForProcess(process);

@@ -10,6 +10,9 @@ void WriteErrorLine(const std::string& line);
 // The system's text for a platform error code, on one line, in UTF-8.
 std::string ErrorText(int error);
 
+// "error N (TEXT)": how every line of the tool names a platform error.
+inline std::string ErrorWords(int error) { return "error " + std::to_string(error) + " (" + ErrorText(error) + ")"; }
+
 // A failure that breaks what the tool promises, told once on standard error with its context,
 // in the form the tool's other lines have: "Could not WHAT, error N (TEXT)" and `consequence`
 // after a colon when given (what the tool does about it).

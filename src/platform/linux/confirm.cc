@@ -118,7 +118,7 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
 // Why no answer can be read from an input that has ended, for the tool's line.
 std::string WhyEnded(const TerminalInput& input) {
   if (input.error == 0) return "standard input has ended";
-  return "standard input cannot be read, error " + std::to_string(input.error) + " (" + ErrorText(input.error) + ")";
+  return "standard input cannot be read, " + ErrorWords(input.error);
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   const DWORD error = GetLastError();
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
-    noAnswer->notShown = "error " + std::to_string(error) + " (" + ErrorText(static_cast<int>(error)) + ")";
+    noAnswer->notShown = ErrorWords(static_cast<int>(error));
     return Answer::kDismissed;
   }
   // A dialog ended by the application closing is no Yes.

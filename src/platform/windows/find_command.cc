@@ -76,11 +76,10 @@ std::wstring ProfileFolder() {
 std::string WhyPassedOver(const std::wstring& folder, const std::wstring& profile) {
   const OpenFolder open(folder);
   if (open.handle() == INVALID_HANDLE_VALUE) {
-    return "it could not be opened, error " + std::to_string(open.error()) + " (" +
-           ErrorText(static_cast<int>(open.error())) + ")";
+    return "it could not be opened, " + ErrorWords(static_cast<int>(open.error()));
   }
   const std::wstring real = open.RealPath();
-  if (real.empty()) return "its real path could not be told, error " + std::to_string(GetLastError());
+  if (real.empty()) return "its real path could not be told, " + ErrorWords(static_cast<int>(GetLastError()));
   if (!profile.empty() && InsideAny(real, {profile})) {
     return "it lies in the user's profile (" + Narrow(profile) + ")";
   }
@@ -89,8 +88,7 @@ std::string WhyPassedOver(const std::wstring& folder, const std::wstring& profil
       GetSecurityInfo(open.handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                       nullptr, nullptr, nullptr, &sd);
   if (error != ERROR_SUCCESS) {
-    return "its permissions could not be read, error " + std::to_string(error) + " (" +
-           ErrorText(static_cast<int>(error)) + ")";
+    return "its permissions could not be read, " + ErrorWords(static_cast<int>(error));
   }
   const bool onlyAdministrators = OnlyAdministratorsChange(sd);
   LocalFree(sd);
