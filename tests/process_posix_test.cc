@@ -147,7 +147,32 @@ TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {
   // Where it looked: a user would otherwise search the working folder.
   const std::string own = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2 (No such file or directory): not in " + own +
-                            " (the tool's folder) or a folder of PATH; the working folder is never searched\n");
+                            " (the tool's folder) or a folder of PATH that only root can change; the working"
+                            " folder is never searched\n");
+}
+
+// su without - keeps the user's PATH: a script others could have put there never runs as root,
+// and the line says which folder held one and why; a later folder root alone keeps still counts.
+TEST_F(ProcessTest, AScriptOthersCouldChangeIsPassedOverForOneOnlyRootCould) {
+  if (geteuid() != 0) GTEST_SKIP() << "judged as root's PATH";
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin_.c_str(), 01777), 0);
+  Script(bin_ + "/installPlanted.bat", "#!/bin/sh\ntouch '" + root_ + "/planted'\n", 0755);
+  int error = 0;
+  std::string detail;
+  EXPECT_EQ(StartProcess("installPlanted.bat", &error, &detail), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_NE(detail.find("; " + bin_ + " holds one, but it is not searched: users other than root can change " + bin_ +
+                        ": everyone may write it"),
+            std::string::npos)
+      << detail;
+  const std::string later = root_ + "/later";
+  ASSERT_EQ(mkdir(later.c_str(), 0755), 0);
+  Script(later + "/installPlanted.bat", "#!/bin/sh\ntouch '" + root_ + "/ran'\n", 0755);
+  setenv("PATH", (bin_ + ":" + later + ":/usr/bin:/bin").c_str(), 1);
+  EXPECT_EQ(RunAndWait("installPlanted.bat"), RunResult::kEnded);
+  EXPECT_TRUE(Exists("ran"));
+  EXPECT_FALSE(Exists("planted"));
 }
 
 TEST_F(ProcessTest, ScriptsInTheWorkingOrRelativeFoldersNeverRun) {

@@ -12,8 +12,22 @@
 SignalGuard::SignalGuard(int signal) : signal_(signal) { sigaction(signal, nullptr, &saved_); }
 SignalGuard::~SignalGuard() { sigaction(signal_, &saved_, nullptr); }
 
+namespace {
+
+// Where a test's folders go: scripts found on PATH run only from folders that nobody but root
+// or the user can change, which /tmp (anyone may add to it) is not.
+std::filesystem::path TempBase() {
+  std::error_code ignored;
+  if (geteuid() == 0 && std::filesystem::is_directory("/run", ignored)) return "/run";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/' && std::filesystem::is_directory(home, ignored)) return home;
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "usboffer-test-XXXXXX").string();
+  std::string pattern = (TempBase() / "usboffer-test-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   path_ = pattern;
 }

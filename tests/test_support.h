@@ -9,7 +9,8 @@
 #include <string>
 #include <thread>
 
-// A fresh folder under the system's temporary folder, removed with all it holds.
+// A fresh folder where only root or the user can add to the way (/run as root, else the home
+// folder), removed with all it holds.
 class TempFolder {
  public:
   TempFolder();

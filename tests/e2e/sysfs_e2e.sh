@@ -14,7 +14,8 @@ pty_drive=$(readlink -f "$2")
 fail_call=$(readlink -f "${3:-}")
 mount -t tmpfs tmpfs /sys/bus || exit 1
 mount -t tmpfs tmpfs /sys/devices || exit 1
-root=$(mktemp -d /tmp/usboffer-e2e-XXXXXX)
+# Not under /tmp: a script on PATH runs only from folders that nobody but root can change.
+root=$(mktemp -d /run/usboffer-e2e-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 tool=$root/tool work=$root/work pathbin=$root/pathbin
 pci=/sys/devices/pci0000:00/0000:00:14.0
@@ -97,7 +98,7 @@ failing_call() {
   [ -z "$failing" ] || echo env FAIL_CALL="$failing" LD_PRELOAD="$fail_call" ASAN_OPTIONS=verify_asan_link_order=0
 }
 # Where a script that is found nowhere was looked for.
-searched() { printf '%s' "not in $tool (the tool's folder) or a folder of PATH; the working folder is never searched"; }
+searched() { printf '%s' "not in $tool (the tool's folder) or a folder of PATH that only root can change; the working folder is never searched"; }
 answers() { printf "$1" >"$root/case/in"; echo "$root/case/in"; }
 
 # run_tool INPUT_FILE [ARGS...]: the tool from the working folder, with PATH's own folder
@@ -529,7 +530,7 @@ $(tail_prompts)"
 while IFS='|' read -r name setup follows; do
   test_case "as a user: $name" as_user "$setup" "$follows"
 done <<'TABLE'
-the script in a PATH folder the user may not search: error 13, and which folder|marker "$pathbin" installGantryScanner; chmod 700 "$pathbin"|Could not start installGantryScanner.bat, error 13 (Permission denied): $pathbin (on PATH) could not be searched; not in $tool (the tool's folder) or a folder of PATH; the working folder is never searched
+the script in a PATH folder the user may not search: error 13, and which folder|marker "$pathbin" installGantryScanner; chmod 700 "$pathbin"|Could not start installGantryScanner.bat, error 13 (Permission denied): $pathbin (on PATH) could not be searched; not in $tool (the tool's folder) or a folder of PATH that only root or this user can change; the working folder is never searched
 a script beside the tool the user may not read: error 13, not the shell's own message|marker "$tool" installGantryScanner 711|Could not start installGantryScanner.bat, error 13 (Permission denied): $tool/installGantryScanner.bat cannot be read
 TABLE
 
@@ -592,6 +593,35 @@ for proc in shown hidden; do
   test_case "started through a symlink, /proc $proc: the script beside the tool runs, not the one beside the link" \
     through_symlink "$proc"
 done
+
+# Root's PATH as `su` without - leaves it, the user's: a script on it runs only where nobody but
+# root could have put it or changed it, on the whole way and the file itself. The user is uid
+# 4242, no account of this system; $home is theirs. SETUP (shell) | PATH's first folder |
+# the folder the line names and why.
+untrusted_path() {
+  four_kinds
+  local home=$root/case/home
+  mkdir -p "$home" && chown 4242:4242 "$home" && chmod 755 "$root" "$root/case"
+  eval "$1"
+  local first reason
+  first=$(eval "printf '%s' \"$2\"")
+  reason=$(eval "printf '%s' \"$3\"")
+  (cd "$work" && PATH="$first:/usr/bin:/bin" timeout 60 su root -c "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+    >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 &&
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 2 (No such file or directory): $(searched); $first holds one, but it is not searched: users other than root can change $reason
+$(tail_prompts)" && expect "scripts that ran" "$(find "$root" -name '*-ran')" ""
+}
+while IFS='|' read -r name setup first reason; do
+  test_case "root's PATH from su: $name is passed over, and the line says why" untrusted_path "$setup" "$first" "$reason"
+done <<'TABLE'
+a folder the user owns|mkdir -p $home/.local/bin; marker $home/.local/bin installGantryScanner; chown -R 4242 $home/.local|$home/.local/bin|$home: it belongs to uid 4242
+a world-writable sticky folder|mkdir -m 1777 $root/case/tmp; marker $root/case/tmp installGantryScanner|$root/case/tmp|$root/case/tmp: everyone may write it
+a root folder the user's group may write|mkdir -m 775 $root/case/shared; chgrp 4242 $root/case/shared; marker $root/case/shared installGantryScanner|$root/case/shared|$root/case/shared: its group may write it
+a root folder whose parent the user owns|mkdir -m 755 $home/tools; marker $home/tools installGantryScanner|$home/tools|$home: it belongs to uid 4242
+a root folder holding a world-writable script|mkdir $root/case/opt; marker $root/case/opt installGantryScanner 777|$root/case/opt|$root/case/opt/installGantryScanner.bat: everyone may write it
+a root folder holding a link to the user's file|mkdir $root/case/opt; marker $home installGantryScanner; chown 4242 $home/installGantryScanner.bat; ln -s $home/installGantryScanner.bat $root/case/opt/|$root/case/opt|$home: it belongs to uid 4242
+TABLE
 
 # The same script beside the tool and on PATH: the tool's own folder comes first.
 beside_and_on_path() {
@@ -687,7 +717,8 @@ test_case "a terminal mode that cannot be put back: one line; the questions, in 
 # administrator who mounted it so wants no program started from there.
 on_noexec() {
   four_kinds
-  mount -t tmpfs -o noexec tmpfs "$pathbin" || return 1
+  # mode=755: a new tmpfs is world-writable, and a script there would not count at all.
+  mount -t tmpfs -o noexec,mode=755 tmpfs "$pathbin" || return 1
   marker "$pathbin" installGantryScanner "$1"
   expect_run "$(answers 'y\nn\nn\nn\n')" "" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 13 (Permission denied): $pathbin/installGantryScanner.bat is on a file system mounted noexec
 $(tail_prompts)"

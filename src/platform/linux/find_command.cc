@@ -1,5 +1,7 @@
 #include "platform/linux/find_command.h"
 
+#include "platform/linux/trusted_path.h"
+
 #include <limits.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
@@ -63,24 +65,34 @@ int RegularFileError(const std::string& path) {
 }  // namespace
 
 // Never the working folder: as root, a script planted there must not run in an installer's
-// place.
+// place. Nor a script on PATH that others than root could have put there (trusted_path.h).
 FoundCommand FindCommand(const std::string& name) {
   FoundCommand found;
   std::string denied;  // the folders that could not be searched, for the line
+  std::string passedOver;  // the first PATH folder that held one but was not trusted, and why
   auto look = [&](const std::string& folder, const char* what) {
     const int error = RegularFileError(Join(folder, name));
-    if (error == 0) found.path = Join(folder, name);
     if (error == EACCES) denied += (denied.empty() ? "" : ", ") + folder + what;
     return error == 0;
   };
   const std::string own = OwnFolder(name);
-  if (!own.empty() && look(own, " (the tool's folder)")) return found;
+  if (!own.empty() && look(own, " (the tool's folder)")) {
+    found.path = Join(own, name);
+    return found;
+  }
   const char* path = std::getenv("PATH");
   for (const char* p = path ? path : ""; *p != '\0';) {
     const char* end = p;
     while (*end != '\0' && *end != ':') ++end;
     const std::string folder(p, end);
-    if (!folder.empty() && folder[0] == '/' && look(folder, " (on PATH)")) return found;
+    if (!folder.empty() && folder[0] == '/' && look(folder, " (on PATH)")) {
+      const std::string why = WhyUntrusted(Join(folder, name), geteuid());
+      if (why.empty()) {
+        found.path = Join(folder, name);
+        return found;
+      }
+      if (passedOver.empty()) passedOver = "; " + folder + " holds one, but it is not searched: " + why;
+    }
     p = *end == ':' ? end + 1 : end;
   }
   // A user who cannot search the folder that holds it must not be sent looking for a missing file.
@@ -88,6 +100,7 @@ FoundCommand FindCommand(const std::string& name) {
   found.notFound =
       (denied.empty() ? std::string() : denied + " could not be searched; ") + "not in " +
       (own.empty() ? std::string("the tool's folder (which could not be found)") : own + " (the tool's folder)") +
-      " or a folder of PATH; the working folder is never searched";
+      " or a folder of PATH that only root" + (geteuid() == 0 ? "" : " or this user") +
+      " can change; the working folder is never searched" + passedOver;
   return found;
 }
