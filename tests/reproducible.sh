@@ -6,7 +6,9 @@
 # signatures attached to the rebuilds are the signed exes; SHA256SUMS and its signature check
 # out; lintian and rpmlint find nothing; the manual page renders cleanly; the password is
 # nowhere in what was printed or published.
-# Usage: reproducible.sh   (from anywhere in the source tree)
+# The second release is built by an ordinary account, as a packager's own would be: its tarball
+# must still unpack as root's.
+# Usage: reproducible.sh   (from anywhere in the source tree; as root)
 set -u
 top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel) || exit 1
 source "$top/tests/lib/suite.sh"
@@ -18,12 +20,21 @@ throwaway_keys "$keys" || { echo "FAIL: could not make throwaway keys"; exit 1; 
 export GNUPGHOME=$keys/gnupg
 echo "releasing $(git -C "$top" log -1 --format='%h (%cd)' --date=iso) twice, in two folders: signed, then not"
 
-# release CLONE OUT [VAR=VALUE...]: a clean clone's own release script, its output kept.
+# release CLONE OUT [VAR=VALUE...]: a clean clone's own release script, its output kept; as
+# the account $as_user names when it is set.
+as_user=
 release() {
-  local clone=$1 out=$2
+  local clone=$1 out=$2 run=()
   shift 2
-  git clone -q --no-local "$top" "$clone" || return 1
-  (cd "$clone" && env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
+  if [ -n "$as_user" ]; then
+    # The account may read this tree, which is root's: git is told so for this run alone.
+    run=(setpriv --reuid="$as_user" --regid="$as_user" --clear-groups env HOME="$work/home"
+      GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*')
+    mkdir -p "$work/home" "$out" "$(dirname "$clone")" && chown "$as_user:$as_user" "$work/home" "$out" "$(dirname "$clone")" &&
+      chmod 755 "$work" || return 1
+  fi
+  "${run[@]}" git clone -q --no-local "$top" "$clone" || return 1
+  (cd "$clone" && "${run[@]}" env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
   local status=$?
   sed 's/^/  /' "$out.log"
   return "$status"
@@ -34,8 +45,10 @@ release "$work/first" "$signed" USBOFFER_SIGN_PKCS12="$keys/signer.p12" \
   USBOFFER_SIGN_PASSWORD_FILE="$keys/password" USBOFFER_GPG_KEY="$(cat "$keys/gpg-key")"
 signed_status=$?
 sleep 2  # another time of day: nothing may depend on it
+as_user=4242
 release "$work/a/second/clone-of-it" "$unsigned"
 unsigned_status=$?
+as_user=
 test_case "a release with keys" expect "release.sh's status" "$signed_status" 0
 test_case "a release without keys" expect "release.sh's status" "$unsigned_status" 0
 nothing_signed() {
@@ -73,6 +86,14 @@ for pattern in 'usboffer-*-Linux.tar.gz' 'usboffer_*.deb' 'usboffer-*.rpm'; do
   echo "${sum:-missing}  ${one:-$pattern}"
   test_case "the same bit for bit: ${one:-$pattern}" same_bits "$pattern"
 done
+
+# Whoever built it, root unpacks what root owns: no account may put a script beside the tool.
+root_owns_tarball() {
+  local listing
+  listing=$(tar --numeric-owner -tvzf "$(ls "$unsigned"/usboffer-*-Linux.tar.gz)") || return 1
+  [ -n "$listing" ] && ! grep -v ' 0/0 ' <<<"$listing" || { echo "not root's:"; grep -v ' 0/0 ' <<<"$listing"; return 1; }
+}
+test_case "the tarball an ordinary account built: every entry root's (0/0)" root_owns_tarball
 
 # The Windows exes: unsigned, the rebuild is the released exe minus its signature; with the
 # published signature attached, it is the released exe byte for byte.

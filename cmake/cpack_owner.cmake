@@ -1,0 +1,26 @@
+# Run by cpack after it packs: the tarball's entries belong to root (0/0), whoever built it.
+# cpack writes the builder's own ids, so a tarball an ordinary account built and root unpacked
+# into /opt would leave that account free to put a script beside the tool, or to replace it.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.tar\\.gz$")
+    continue()
+  endif()
+  set(unpacked "${package}.root")
+  file(REMOVE_RECURSE "${unpacked}")
+  file(MAKE_DIRECTORY "${unpacked}")
+  execute_process(COMMAND tar -xpzf "${package}" -C "${unpacked}" RESULT_VARIABLE failed)
+  if(NOT failed)
+    file(GLOB entries RELATIVE "${unpacked}" "${unpacked}/*")
+    execute_process(COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${CPACK_USBOFFER_EPOCH}
+                            --format=gnu -cf "${package}.tar" ${entries}
+                    WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
+  endif()
+  if(NOT failed)
+    execute_process(COMMAND gzip -n -9 -f "${package}.tar" RESULT_VARIABLE failed)
+  endif()
+  file(REMOVE_RECURSE "${unpacked}")
+  if(failed)
+    message(FATAL_ERROR "could not give the entries of ${package} to root")
+  endif()
+  file(RENAME "${package}.tar.gz" "${package}")
+endforeach()
