@@ -27,11 +27,12 @@ release() {
   local clone=$1 out=$2 run=()
   shift 2
   if [ -n "$as_user" ]; then
-    # The account may read this tree, which is root's: git is told so for this run alone.
-    run=(setpriv --reuid="$as_user" --regid="$as_user" --clear-groups env HOME="$work/home"
-      GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*')
+    run=(setpriv --reuid="$as_user" --regid="$as_user" --clear-groups env HOME="$work/home")
     mkdir -p "$work/home" "$out" "$(dirname "$clone")" && chown "$as_user:$as_user" "$work/home" "$out" "$(dirname "$clone")" &&
       chmod 755 "$work" || return 1
+    # The account may clone this tree, which is root's: its own git configuration says so (the
+    # upload side of a clone reads no configuration from the environment).
+    printf '[safe]\n\tdirectory = *\n' >"$work/home/.gitconfig"
   fi
   "${run[@]}" git clone -q --no-local "$top" "$clone" || return 1
   (cd "$clone" && "${run[@]}" env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
