@@ -707,6 +707,19 @@ comspec_of_the_user() {
 test_case "the user's ComSpec names another program: the system folder's cmd.exe runs the script, that program never" \
   comspec_of_the_user
 
+# The user's own windir, SystemRoot and ComSpec (HKCU\Environment, which any of the user's
+# programs may write) never reach the installer: it gets the system's, so that its
+# %SystemRoot%\System32\pnputil.exe is the system's own.
+system_places() {
+  devices "$G"
+  setup_tool
+  printf '@echo off\r\necho %%windir%%^|%%SystemRoot%%^|%%ComSpec%%>"%%~dp0places.txt"\r\n' >"$tool/installGantryScanner.bat"
+  how=comspec comspec='C:\users\Public\cmd.exe&& set windir=C:\users\Public&& set SystemRoot=C:\users\Public'
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes || return 1
+  expect "what the installer saw" "$(tr -d '\r\n' <"$tool/places.txt")" 'C:\windows|C:\windows|C:\windows\system32\cmd.exe'
+}
+test_case "the user's windir, SystemRoot and ComSpec: the installer gets the system's" system_places
+
 # DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
 # runs its own builtins in their place anyway, and its loader looks in the exe's folder for
 # the DLLs its builtins load whatever the process asked; the relay trace below shows the call

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/windows/find_command.h"
 #include "platform/windows/interrupts.h"
+#include "platform/windows/paths.h"
 #include "platform/windows/process.h"
 #include "platform/windows/run_plan.h"
 #include "platform/windows/wide_text.h"
@@ -110,7 +111,17 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // The commands the installer runs by bare name are not taken from the caller's working
   // folder, which stays its own: Windows' interpreter skips it with this set. The child gets
   // its variables in a block of its own; the tool's environment is never changed.
-  std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"}};
+  // The system's places by the system's values: the user's own windir or SystemRoot
+  // (HKCU\Environment, any program of theirs writes it) would point the elevated installer's
+  // %SystemRoot%\System32\... at a program of the user's.
+  const std::wstring windows =
+      ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemWindowsDirectoryW(b, n); });
+  std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"},
+                                                            {L"ComSpec", JoinPath(SystemFolder(), L"cmd.exe")}};
+  if (!windows.empty()) {
+    set.emplace_back(L"SystemRoot", windows);
+    set.emplace_back(L"windir", windows);
+  }
   if (!plan.script.empty()) set.emplace_back(kScriptVariable, plan.script);
   const LPWCH own = GetEnvironmentStringsW();
   if (own == nullptr) {
