@@ -23,6 +23,24 @@ std::string Joined(const std::vector<std::wstring>& entries) {
   return joined;
 }
 
+// The descriptors of the way a case lays out, by real path; ReadFromTable gives each as the
+// system would, or "access denied" for a path the case leaves out.
+std::vector<std::pair<std::wstring, std::string>>& WayDescriptors() {
+  static std::vector<std::pair<std::wstring, std::string>> entries;
+  return entries;
+}
+
+DWORD ReadFromTable(const std::wstring& path, PSECURITY_DESCRIPTOR* sd) {
+  for (const auto& entry : WayDescriptors()) {
+    if (entry.first != path) continue;
+    const std::wstring wide(entry.second.begin(), entry.second.end());
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, sd, nullptr)
+               ? 0
+               : GetLastError();
+  }
+  return ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
 
 int main() {
@@ -53,6 +71,22 @@ int main() {
   };
   for (const auto& c : prefixes) ExpectText(c.name, Narrow(WithoutExtendedPrefix(c.path)), c.handed);
 
+  const struct {
+    const char* name;
+    const wchar_t* path;
+    bool network;
+  } places[] = {
+      {"network: a share", L"\\\\server\\share\\bin", true},
+      {"network: a share by the extended form", L"\\\\?\\UNC\\server\\share", true},
+      {"network: a share by the device form", L"\\\\.\\UNC\\server\\share", true},
+      {"network: a share with forward slashes", L"//server/share", true},
+      {"network: a drive by the extended form is local", L"\\\\?\\C:\\Tools", false},
+      {"network: a drive by the device form is local", L"\\\\.\\C:\\Tools", false},
+      {"network: a drive path", L"C:\\Tools", false},
+  };
+  for (const auto& c : places) {
+    ExpectText(c.name, IsNetworkPath(c.path) ? "network" : "local", c.network ? "network" : "local");
+  }
   // A folder inside the profile is any program's of the user's to write: never searched by the
   // elevated tool. A neighbour whose name only begins the same is not inside it.
   const std::vector<std::wstring> profiles = {L"C:\\Users\\bob", L"C:\\Users\\bob\\AppData\\Local"};
@@ -114,6 +148,93 @@ int main() {
     ExpectText(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
                c.onlyAdministrators ? "only administrators" : "others too");
     LocalFree(sd);
+  }
+  // The same list means another thing where the entry stands: a folder above the script's is
+  // safe when nobody else may rename or remove what lies in it, the file when nobody else may
+  // write it.
+  const struct {
+    const char* name;
+    std::string sddl;
+    Standing standing;
+    bool onlyAdministrators;
+  } standings[] = {
+      {"on the way: C:\\ (Authenticated Users create folders, modify below)",
+       "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)(A;OICIIO;SD"
+       "GWGR;;;AU)",
+       Standing::kOnTheWay, true},
+      {"the script's folder: C:\\ (Authenticated Users create folders)",
+       "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)", Standing::kScriptsFolder, false},
+      {"on the way: ProgramData (users create files and folders)",
+       "O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x6;;;BU)",
+       Standing::kOnTheWay, true},
+      {"on the way: Users\\Public (INTERACTIVE may rename it)",
+       "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;IU)", Standing::kOnTheWay, false},
+      {"on the way: users may delete what lies in it", "O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", Standing::kOnTheWay, false},
+      {"on the way: owned by the user", "O:" + user + "D:P(A;;FA;;;BA)", Standing::kOnTheWay, false},
+      {"the script: an administrator's, users read", "O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)",
+       Standing::kScript, true},
+      {"the script: moved in, the user's own list kept",
+       "O:" + user + "D:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;FA;;;" + user + ")", Standing::kScript, false},
+      {"the script: an administrator's, users may append", "O:BAD:(A;;FA;;;BA)(A;;0x4;;;BU)", Standing::kScript, false},
+      {"the script: an administrator's, users may write", "O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", Standing::kScript, false},
+  };
+  for (const auto& c : standings) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const std::wstring wide(c.sddl.begin(), c.sddl.end());
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
+      ExpectText(c.name, "not converted, error " + std::to_string(GetLastError()), "converted");
+      continue;
+    }
+    ExpectText(c.name, OnlyAdministratorsChange(sd, c.standing) ? "only administrators" : "others too",
+               c.onlyAdministrators ? "only administrators" : "others too");
+    LocalFree(sd);
+  }
+  // The whole way, from a table of real paths and their descriptors (a path not in it cannot be
+  // read): the folder, the file, then each folder up to the drive.
+  const std::string admin = "O:BAD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+  const std::string userOwned = "O:" + user + "D:P(A;;FA;;;BA)";
+  const std::string usersWrite = "O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)";
+  const std::string publicFolder = "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;IU)";
+  const struct {
+    const char* name;
+    const wchar_t* script;
+    std::vector<std::pair<std::wstring, std::string>> entries;
+    const char* why;
+  } ways[] = {
+      {"way: an administrator's all the way",
+       L"C:\\Tools\\bin\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Tools", admin}, {L"C:\\Tools\\bin", admin}, {L"C:\\Tools\\bin\\x.bat", admin}},
+       ""},
+      {"way: the folder the user made",
+       L"C:\\Tools\\bin\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Tools", admin}, {L"C:\\Tools\\bin", userOwned}, {L"C:\\Tools\\bin\\x.bat", admin}},
+       "users other than administrators can change it"},
+      {"way: a file users may write in an administrator's folder",
+       L"C:\\Tools\\bin\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Tools", admin}, {L"C:\\Tools\\bin", admin}, {L"C:\\Tools\\bin\\x.bat", usersWrite}},
+       "users other than administrators can change C:\\Tools\\bin\\x.bat"},
+      {"way: an administrator's folder in one the user owns",
+       L"C:\\Tools\\bin\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Tools", userOwned}, {L"C:\\Tools\\bin", admin}, {L"C:\\Tools\\bin\\x.bat", admin}},
+       "users other than administrators can change C:\\Tools"},
+      {"way: an administrator's folder in Users\\Public",
+       L"C:\\Users\\Public\\kit\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Users", admin}, {L"C:\\Users\\Public", publicFolder},
+        {L"C:\\Users\\Public\\kit", admin}, {L"C:\\Users\\Public\\kit\\x.bat", admin}},
+       "users other than administrators can change C:\\Users\\Public"},
+      {"way: a script at a drive's root", L"D:\\x.bat", {{L"D:\\", admin}, {L"D:\\x.bat", admin}}, ""},
+      {"way: a folder above whose permissions cannot be read",
+       L"C:\\Tools\\bin\\x.bat",
+       {{L"C:\\", admin}, {L"C:\\Tools\\bin", admin}, {L"C:\\Tools\\bin\\x.bat", admin}},
+       "the permissions of C:\\Tools could not be read, error 5 (?*)"},
+  };
+  for (const auto& c : ways) {
+    WayDescriptors() = c.entries;
+    const std::string why = WhyNotTrusted(c.script, ReadFromTable);
+    const std::string expected = c.why;
+    const std::size_t wild = expected.find("?*");
+    // The system's words for an error are its own: only what stands before them is compared.
+    ExpectText(c.name, wild == std::string::npos ? why : why.substr(0, wild), expected.substr(0, wild));
   }
   // Built by hand: Wine reads "D:NO_ACCESS_CONTROL" as an empty list, where Windows has none.
   SECURITY_DESCRIPTOR open;

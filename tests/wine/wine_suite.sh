@@ -222,11 +222,13 @@ setup_tool() {
 # for a key, which is pressed); `expected_out`, a pattern
 # for stdout (empty unless set); `ran` and `not_ran`, the scripts whose markers must be there
 # and must not (by name in the tool folder, or by path).
-args= from= how=plain expected_out= comspec= closing=
+args= from= how=plain expected_out= comspec= closing= exe=
 ran=() not_ran=()
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
+    # By the Windows path in $exe, as a user on a share types it.
+    by-name) timeout 600 "$WINE" "$exe" "$@" ;;
     hidden) timeout 600 "$WINE" "$tool/dialog_driver.exe" hidden "$(winpath "$tool/usboffer.exe")" "$@" ;;
     no-display) timeout 600 env -u DISPLAY "$WINE" "$tool/usboffer.exe" "$@" ;;
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
@@ -553,6 +555,62 @@ public C:\users\Public\Libraries|C:\\users\\Public\\Libraries|users other than a
 python C:\Python27|C:\\Python27|users other than administrators can change it
 data C:\ProgramData\Tools|C:\\ProgramData\\Tools|users other than administrators can change it
 TABLE
+
+# The folder judged is the folder searched: a PATH entry with a trailing space ("C:\nosuch ")
+# is opened by the system as "C:\nosuch", but a script is looked up in "C:\nosuch \", a folder
+# any user may make. The script found there is judged by its own real path, and the line says
+# why that folder, not another, was passed over.
+trailing_space() {
+  devices "$G"
+  setup_tool
+  local folder="$WINEPREFIX/drive_c/nosuch "
+  mkdir -p "$folder"
+  script "$folder" installGantryScanner
+  not_ran=("$folder/installGantryScanner")
+  WINEPATH='C:\nosuch ' answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal 'C:\nosuch ') holds one, but it is not searched: users other than administrators can change it" yes
+  local status=$?
+  rm -rf "$folder"
+  return $status
+}
+test_case "a PATH entry with a trailing space: the folder that holds the script is the one judged" trailing_space
+
+# A network folder's owner and permissions are what its server claims: never searched on PATH.
+# Wine reaches \\server\share through the prefix's dosdevices/unc.
+network_path() {
+  devices "$G"
+  setup_tool
+  local share=$WINEPREFIX/dosdevices/unc/server/share/bin
+  mkdir -p "$share"
+  script "$share" installGantryScanner
+  not_ran=("$share/installGantryScanner")
+  WINEPATH='\\server\share\bin' answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal '\\server\share\bin') holds one, but it is not searched: it is on a network share" yes
+  local status=$?
+  rm -rf "$WINEPREFIX/dosdevices/unc"
+  return $status
+}
+test_case "a network folder on PATH (\\\\server\\share\\bin): passed over, and the line says why" network_path
+
+# Started from a share, Wine names the exe "UNC\server\share\kit\usboffer.exe", a path
+# relative to the working folder: a script planted there under that name must never run. The
+# tool's folder is not searched then (Windows names it \\server\...), and the line says so.
+unc_start() {
+  devices "$G"
+  setup_tool
+  local kit=$WINEPREFIX/dosdevices/unc/server/share/kit planted=$elsewhere/UNC/server/share/kit
+  mkdir -p "$kit" "$planted"
+  cp "$build/usboffer.exe" "$kit/"
+  script "$kit" installGantryScanner
+  script "$planted" installGantryScanner
+  not_ran=("$planted/installGantryScanner" "$kit/installGantryScanner")
+  how=by-name exe='\\server\share\kit\usboffer.exe' from=$elsewhere answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): not in the tool's folder ($(literal 'UNC\server\share\kit'), which is no full path), ?*" yes
+  local status=$?
+  rm -rf "$WINEPREFIX/dosdevices/unc"
+  return $status
+}
+test_case "started from a share as Wine names it (UNC\\server\\...): no script from the working folder runs" unc_start
 
 # %LOCALAPPDATA%\Microsoft\WindowsApps is on every Windows 10 user's PATH: inside the profile.
 profile_path() {

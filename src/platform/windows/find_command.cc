@@ -72,49 +72,72 @@ std::wstring ProfileFolder() {
   return real.empty() ? folder : real;
 }
 
-// Why the PATH folder `folder` is not searched; empty when it is.
-std::string WhyPassedOver(const std::wstring& folder, const std::wstring& profile) {
-  const OpenFolder open(folder);
+// The descriptor of the entry at a real path itself, a link never followed.
+DWORD ReadDescriptorAt(const std::wstring& path, PSECURITY_DESCRIPTOR* sd) {
+  // \\?\: the entry as named, a trailing space or dot kept, as the start will name it.
+  const HANDLE entry = CreateFileW((L"\\\\?\\" + path).c_str(), READ_CONTROL,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD error = GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, nullptr, nullptr, sd);
+  CloseHandle(entry);
+  return error;
+}
+
+// A share's owner and permissions are what its server claims; a mapped drive is one too.
+bool OnNetwork(const std::wstring& real) {
+  if (IsNetworkPath(real)) return true;
+  const std::wstring root = real.substr(0, 3);
+  return real.size() > 2 && real[1] == L':' && GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
+// Why the script at `candidate`, found in a PATH folder, may not run; empty when it may, and
+// then *real is the path to start it by: the text judged is the text started.
+std::string WhyPassedOver(const std::wstring& candidate, std::wstring* profile, bool* profileRead,
+                          std::wstring* real) {
+  if (IsNetworkPath(candidate)) return "it is on a network share";
+  const OpenFolder open(candidate);
   if (open.handle() == INVALID_HANDLE_VALUE) {
     return "it could not be opened, " + ErrorWords(static_cast<int>(open.error()));
   }
-  const std::wstring real = open.RealPath();
-  if (real.empty()) return "its real path could not be told, " + ErrorWords(static_cast<int>(GetLastError()));
-  if (!profile.empty() && InsideAny(real, {profile})) {
-    return "it lies in the user's profile (" + Narrow(profile) + ")";
+  *real = open.RealPath();
+  if (real->empty()) return "its real path could not be told, " + ErrorWords(static_cast<int>(GetLastError()));
+  if (OnNetwork(*real)) return "it is on a network share";
+  if (!*profileRead) {
+    *profile = ProfileFolder();
+    *profileRead = true;
   }
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  const DWORD error =
-      GetSecurityInfo(open.handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                      nullptr, nullptr, nullptr, &sd);
-  if (error != ERROR_SUCCESS) {
-    return "its permissions could not be read, " + ErrorWords(static_cast<int>(error));
+  const std::wstring folder = real->substr(0, real->find_last_of(L'\\'));
+  if (!profile->empty() && InsideAny(folder, {*profile})) {
+    return "it lies in the user's profile (" + Narrow(*profile) + ")";
   }
-  const bool onlyAdministrators = OnlyAdministratorsChange(sd);
-  LocalFree(sd);
-  return onlyAdministrators ? std::string() : "users other than administrators can change it";
+  return WhyNotTrusted(*real, ReadDescriptorAt);
 }
 
-// Never the working folder, as Windows does with NoDefaultCurrentDirectoryInExePath: run
-// elevated from a download folder, a script planted there must not run in an installer's place.
-// Nor a folder of PATH that a program without administrator rights could change (above); every
-// Windows 10 user's PATH holds %LOCALAPPDATA%\Microsoft\WindowsApps. Those go to *passedOver.
-DWORD ListSearchFolders(std::vector<std::wstring>* folders, std::vector<PassedOver>* passedOver) {
+// The exe's own folder, the system folder and the Windows folder, in that order; *path gets
+// PATH's absolute folders, judged by what they hold when a script is looked for there. Never
+// the working folder, as Windows does with NoDefaultCurrentDirectoryInExePath: run elevated
+// from a download folder, a script planted there must not run in an installer's place. Every
+// Windows 10 user's PATH holds %LOCALAPPDATA%\Microsoft\WindowsApps. An exe path that is not
+// absolute (as Wine gives one started from a share) would be taken from the working folder:
+// that folder is left out, and *ownNotSearched says so.
+DWORD ListSearchFolders(std::vector<std::wstring>* folders, std::vector<std::wstring>* path,
+                        std::wstring* ownNotSearched) {
   const std::wstring exe = ReadGrowing([](wchar_t* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); });
   const std::size_t slash = exe.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return exe.empty() ? GetLastError() : ERROR_BAD_PATHNAME;
-  folders->push_back(exe.substr(0, slash));
+  const std::wstring own = exe.substr(0, slash);
+  if (IsAbsolutePath(own + L"\\")) {
+    folders->push_back(own);
+  } else {
+    folders->push_back(std::wstring());
+    *ownNotSearched = own;
+  }
   folders->push_back(SystemFolder());
   folders->push_back(ReadGrowing([](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); }));
-  const std::wstring profile = ProfileFolder();
   for (const std::wstring& folder : SplitSearchPath(ReadVariable(L"PATH"))) {
-    if (!IsAbsolutePath(folder)) continue;
-    std::string why = WhyPassedOver(folder, profile);
-    if (why.empty()) {
-      folders->push_back(folder);
-    } else {
-      passedOver->push_back({folder, std::move(why)});
-    }
+    if (IsAbsolutePath(folder)) path->push_back(folder);
   }
   return 0;
 }
@@ -140,17 +163,28 @@ bool IsAdministration(PSID sid) {
 
 }  // namespace
 
-bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd) {
+bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd, Standing standing) {
   PSID owner = nullptr;
   BOOL defaulted = FALSE, present = FALSE;
   // The owner may always rewrite the list.
   if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || owner == nullptr || !IsAdministration(owner)) return false;
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || dacl == nullptr) return false;
-  // Creating a script, writing or appending to one, deleting in the folder, or taking over
-  // its permissions; generic rights are what inherited entries often hold.
-  constexpr ACCESS_MASK kChanges = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
-                                   WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  // Taking over the permissions, wherever it stands; generic rights are what inherited entries
+  // often hold.
+  constexpr ACCESS_MASK kTakeOver = WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+  ACCESS_MASK changes = kTakeOver;
+  switch (standing) {
+    case Standing::kScriptsFolder:  // creating a script, writing or appending to one, deleting in the folder
+      changes |= FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | GENERIC_WRITE;
+      break;
+    case Standing::kOnTheWay:  // renaming it or what lies in it; adding beside the way changes nothing on it
+      changes |= FILE_DELETE_CHILD | DELETE;
+      break;
+    case Standing::kScript:
+      changes |= FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | GENERIC_WRITE;
+      break;
+  }
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(dacl, i, &entry)) return false;
@@ -163,14 +197,45 @@ bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd) {
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
     const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    const bool inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
-    // Inherited only by subfolders: no file of this folder gets it.
-    if (inheritOnly && (header->AceFlags & OBJECT_INHERIT_ACE) == 0) continue;
-    // The creator of a file here already could write here.
-    if (inheritOnly && IsSid(sid, WinCreatorOwnerSid)) continue;
-    if ((allowed->Mask & kChanges) != 0 && !IsAdministration(sid)) return false;
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) {
+      // Only the script's folder hands its entries down to what matters: the files it will
+      // hold. Not to subfolders, and the creator of a file there already could write there.
+      if (standing != Standing::kScriptsFolder) continue;
+      if ((header->AceFlags & OBJECT_INHERIT_ACE) == 0) continue;
+      if (IsSid(sid, WinCreatorOwnerSid)) continue;
+    }
+    if ((allowed->Mask & changes) != 0 && !IsAdministration(sid)) return false;
   }
   return true;
+}
+
+std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read) {
+  const std::size_t slash = script.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash < 2) return "its real path could not be told";
+  struct Entry {
+    std::wstring path;
+    Standing standing;
+  };
+  // A drive's root keeps its backslash.
+  auto folderOf = [](const std::wstring& path, std::size_t at) { return path.substr(0, at == 2 ? 3 : at); };
+  std::vector<Entry> way = {{folderOf(script, slash), Standing::kScriptsFolder}, {script, Standing::kScript}};
+  for (std::wstring above = way[0].path; above.size() > 3;) {
+    above = folderOf(above, above.find_last_of(L'\\'));
+    way.push_back({above, Standing::kOnTheWay});
+  }
+  for (const Entry& entry : way) {
+    const std::string name = entry.standing == Standing::kScriptsFolder ? "it" : Narrow(entry.path);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const DWORD error = read(entry.path, &sd);
+    if (error != 0) {
+      return (name == "it" ? std::string("its permissions") : "the permissions of " + name) +
+             " could not be read, " + ErrorWords(static_cast<int>(error));
+    }
+    const bool onlyAdministrators = OnlyAdministratorsChange(sd, entry.standing);
+    LocalFree(sd);
+    if (!onlyAdministrators) return "users other than administrators can change " + name;
+  }
+  return std::string();
 }
 
 bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& profiles) {
@@ -195,9 +260,9 @@ bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& prof
 // PATH folder that holds the script was passed over.
 FoundCommand FindCommand(const std::wstring& name) {
   FoundCommand found;
-  std::vector<std::wstring> folders;
-  std::vector<PassedOver> passedOver;
-  found.error = ListSearchFolders(&folders, &passedOver);
+  std::vector<std::wstring> folders, path;
+  std::wstring ownNotSearched;
+  found.error = ListSearchFolders(&folders, &path, &ownNotSearched);
   if (found.error != 0) return found;
   for (const std::wstring& folder : folders) {
     if (!folder.empty() && IsFile(JoinPath(folder, name))) {
@@ -205,17 +270,25 @@ FoundCommand FindCommand(const std::wstring& name) {
       return found;
     }
   }
-  found.error = ERROR_FILE_NOT_FOUND;
-  std::string& notFound = found.notFound;
-  notFound = "not in " + Narrow(folders[0]) + " (the tool's folder), " + Narrow(folders[1]) + ", " +
-             Narrow(folders[2]) +
-             " or a folder of PATH that only administrators can change; the working folder is "
-             "never searched";
-  for (const PassedOver& folder : passedOver) {
-    if (IsFile(JoinPath(folder.folder, name))) {
-      notFound += "; " + Narrow(folder.folder) + " holds one, but it is not searched: " + folder.why;
-      break;
+  std::string passedOver;
+  std::wstring profile;
+  bool profileRead = false;
+  for (const std::wstring& folder : path) {
+    if (!IsFile(JoinPath(folder, name))) continue;
+    std::wstring real;
+    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &profileRead, &real);
+    if (why.empty()) {
+      found.path = real;
+      return found;
     }
+    if (passedOver.empty()) passedOver = "; " + Narrow(folder) + " holds one, but it is not searched: " + why;
   }
+  found.error = ERROR_FILE_NOT_FOUND;
+  const std::string own = ownNotSearched.empty()
+                              ? Narrow(folders[0]) + " (the tool's folder)"
+                              : "the tool's folder (" + Narrow(ownNotSearched) + ", which is no full path)";
+  found.notFound = "not in " + own + ", " + Narrow(folders[1]) + ", " + Narrow(folders[2]) +
+                   " or a folder of PATH that only administrators can change; the working folder is "
+                   "never searched" + passedOver;
   return found;
 }

@@ -4,24 +4,21 @@
 // order, and why a folder of PATH is passed over.
 //
 // The exe's own folder (where the technician unpacked the scripts), the system folder and the
-// Windows folder, then each absolute folder of PATH that only administrators can change. The
+// Windows folder, then each absolute folder of PATH, where a script counts only when nobody but
+// administrators, SYSTEM and TrustedInstaller could have put it there or changed it. The
 // elevated tool must not run what a program without administrator rights could put in its way:
-// PATH itself is the user's to write (HKCU\Environment), so a folder of it is judged by what it
-// is, not by how it is written: by its real path (links, junctions, mapped drives and short
-// names resolved), never inside the user's profile (taken from the account, not from the
-// environment), and with no write, append, create or change-permission access for anyone but
-// administrators, SYSTEM and TrustedInstaller. The working folder is never searched.
+// PATH itself is the user's to write (HKCU\Environment), so a script found on it is judged by
+// what it is, not by how PATH writes it: by its real path (links, junctions, mapped drives,
+// short names, trailing spaces and dots resolved by the system), which is then the text started;
+// never on a network share (its owner and permissions are what the server claims), never inside
+// the user's profile (taken from the account, not from the environment); and its folder, the
+// file and every folder above them up to the drive judged by their owner and permissions. The
+// working folder is never searched.
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-// A folder of PATH that was not searched, and why, for the error line.
-struct PassedOver {
-  std::wstring folder;  // as PATH names it
-  std::string why;      // "it lies in the user's profile (...)", "users other than administrators can change it", ...
-};
 
 // Where the search ended: the script's path, or why it was not found, for the error line.
 struct FoundCommand {
@@ -39,8 +36,24 @@ FoundCommand FindCommand(const std::wstring& name);
 // backslash; both are real paths.
 bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& profiles);
 
-// Whether a folder with security descriptor `sd` can be changed only by administrators, SYSTEM
-// and TrustedInstaller: its owner is one of them, and no other account or group is allowed to
-// create, write or append there, to delete in it, or to change its permissions or owner, on
-// the folder itself or on the files it will hold. A descriptor without a list lets everyone.
-bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd);
+// Where an entry stands on the way to a script, which decides what a grant to others lets them do.
+enum class Standing {
+  kScriptsFolder,  // they could add a script, or change or remove one
+  kOnTheWay,       // a folder above it: they could rename or remove what lies below
+  kScript,         // the file: they could write it
+};
+
+// Whether an entry with security descriptor `sd`, standing where it does, can be changed only
+// by administrators, SYSTEM and TrustedInstaller: its owner is one of them, and no other account
+// or group holds a right that would let it change what runs (for the script's folder, on the
+// files it will hold too). A descriptor without a list lets everyone.
+bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd, Standing standing = Standing::kScriptsFolder);
+
+// Reads the descriptor (owner and list) of the entry at a real path into *sd (LocalFree'd by the
+// caller); 0, or the error.
+using ReadDescriptor = DWORD (*)(const std::wstring& path, PSECURITY_DESCRIPTOR* sd);
+
+// Why the script at real path `script` (drive form, no \\?\) may not run, in words for the
+// line; empty when nobody but administrators could have changed it or any folder above it: its
+// folder (named "it" in the words), the file, then each folder up to the drive's root.
+std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwctype>
+
 #include "platform/windows/wide_text.h"
 
 std::vector<std::wstring> SplitSearchPath(const std::wstring& path) {
@@ -26,6 +28,13 @@ std::wstring WithoutExtendedPrefix(const std::wstring& path) {
   if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
   return path;
+}
+
+bool IsNetworkPath(const std::wstring& path) {
+  if (path.size() < 2 || (path[0] != L'\\' && path[0] != L'/') || (path[1] != L'\\' && path[1] != L'/')) return false;
+  const bool device = path.size() > 3 && (path[2] == L'?' || path[2] == L'.') && (path[3] == L'\\' || path[3] == L'/');
+  const bool drive = device && path.size() > 5 && iswalpha(path[4]) && path[5] == L':';
+  return !drive;
 }
 
 bool IsAbsolutePath(const std::wstring& path) {

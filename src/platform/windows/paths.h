@@ -16,6 +16,10 @@ std::vector<std::wstring> SplitSearchPath(const std::wstring& path);
 // gone, and \\?\UNC\server\share\... back to \\server\share\....
 std::wstring WithoutExtendedPrefix(const std::wstring& path);
 
+// A path that names a network share: \\server\share\..., and \\?\UNC\... or any other
+// \\-path that does not name a drive letter (\\?\C:\... and \\.\C:\... are local).
+bool IsNetworkPath(const std::wstring& path);
+
 // A drive path (C:\...) or a network one (\\server\...).
 bool IsAbsolutePath(const std::wstring& path);
 
