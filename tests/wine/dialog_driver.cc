@@ -366,7 +366,7 @@ std::string ScreenText() {
   return utf8;
 }
 
-int PressKeyInConsole(const char* exe, const char* wanted) {
+int PressKeyInConsole(const char* exe, const char* wanted, const char* how) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // what it saw survives a time-out
   const DWORD start = GetTickCount();
   DWORD pid = 0;
@@ -390,23 +390,51 @@ int PressKeyInConsole(const char* exe, const char* wanted) {
   }
   std::printf("screen: %s\n", screen.c_str());
   if (screen.find(wanted) == std::string::npos) return 1;
-  Sleep(1000);
-  std::printf("%s a second later\n", FindProcess(exe) != 0 ? "still running" : "ended");
   const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
-  INPUT_RECORD keys[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    keys[i].EventType = KEY_EVENT;
-    keys[i].Event.KeyEvent.bKeyDown = i == 0;
-    keys[i].Event.KeyEvent.wRepeatCount = 1;
-    keys[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-    keys[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+  // press KEY: its going down and up. What a person does before reading the line (Alt+Tab,
+  // Alt+PrtScn, the Windows key, Caps Lock) must leave the window open.
+  auto press = [&](WORD key, wchar_t typed) {
+    INPUT_RECORD keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].EventType = KEY_EVENT;
+      keys[i].Event.KeyEvent.bKeyDown = i == 0;
+      keys[i].Event.KeyEvent.wRepeatCount = 1;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = key;
+      keys[i].Event.KeyEvent.uChar.UnicodeChar = typed;
+    }
+    DWORD written = 0;
+    return WriteConsoleInputW(in, keys, 2, &written) && written == 2;
+  };
+  bool pressed = true;
+  for (const WORD key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_CAPITAL, VK_SNAPSHOT}) pressed = press(key, 0) && pressed;
+  Sleep(1000);
+  std::printf("%s a second later\n", FindProcess(exe) != 0 ? "still running" : "ended");
+  if (std::strcmp(how, "ctrlc") == 0) {
+    // Ctrl+C typed into that console, as a person presses it: the console turns it into the
+    // event for the processes attached (this driver ignores it).
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    INPUT_RECORD keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].EventType = KEY_EVENT;
+      keys[i].Event.KeyEvent.bKeyDown = i == 0;
+      keys[i].Event.KeyEvent.wRepeatCount = 1;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+      keys[i].Event.KeyEvent.uChar.UnicodeChar = 3;
+      keys[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    }
+    DWORD written = 0;
+    pressed = WriteConsoleInputW(in, keys, 2, &written) && written == 2 && pressed;
+    // Well before the tool's own 60 seconds: an end by them must not pass for one by Ctrl+C.
+    const bool ended = process != nullptr && WaitForSingleObject(process, 20000) == WAIT_OBJECT_0;
+    std::printf("%s on Ctrl+C\n", ended ? "ended" : "still running 20 seconds after");
+  } else {
+    pressed = press(VK_SPACE, L' ') && pressed;
   }
-  DWORD written = 0;
-  WriteConsoleInputW(in, keys, 2, &written);
   CloseHandle(in);
   FreeConsole();
-  return written == 2 ? 0 : 1;
+  return pressed ? 0 : 1;
 }
 
 int RunHidden(int argc, char** argv) {
@@ -440,7 +468,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 5 && std::strcmp(argv[1], "console-of-its-own") == 0)
     return RunInConsole(argv[2], argv[3], argc - 4, argv + 4);
-  if (argc == 4 && std::strcmp(argv[1], "console") == 0) return PressKeyInConsole(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "console") == 0)
+    return PressKeyInConsole(argv[2], argv[3], argc == 5 ? argv[4] : "key");
   if (argc >= 3 && std::strcmp(argv[1], "answer") == 0) return Answer(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "answers") == 0) return AnswerAll(argv[2], argc - 3, argv + 3);
   if (argc == 2 && std::strcmp(argv[1], "measure") == 0) return Measure();
@@ -452,8 +481,8 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: dialog_driver answer ACTION [MARKER] | answers UNTIL ACTION[:MARKER]... | choose UNTIL NAME... "
-               "| measure | none MS | sleep MS | ctrlc | "
-               "hidden COMMAND... | console-of-its-own new|no-window SHOW|none COMMAND... | console EXE TEXT |"
+               "| measure | none MS | sleep MS | ctrlc | console EXE TEXT [key|ctrlc] | "
+               "hidden COMMAND... | console-of-its-own new|no-window SHOW|none COMMAND... |"
                " inherit FILE COMMAND... | handle-check\n");
   return 2;
 }

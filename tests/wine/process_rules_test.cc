@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 #include <string>
 
 #include "platform/error_line.h"
+#include "platform/windows/closing_wait.h"
 #include "platform/windows/process.h"
 #include "platform/windows/run_plan.h"
 #include "rule_report.h"
@@ -130,6 +133,59 @@ int main(int argc, char** argv) {
     for (const wchar_t ch : ChildEnvironment(own.c_str(), set)) made += ch == L'\0' ? '|' : static_cast<char>(ch);
     Expect(c.name, made == c.made, made);
   }
+
+  // Windows' own order for a block: names compared as CompareStringOrdinal ignoring case does,
+  // beyond ASCII too (the C runtime's towupper upper-cases only a to z). UTF-8 in the result.
+  {
+    std::wstring own = L"\u00D6=1|\u00E9A=1|\u00C5b=1|\u00E4z=1|\u00C9B=1||";
+    for (wchar_t& ch : own) ch = ch == L'|' ? L'\0' : ch;
+    const std::vector<wchar_t> block = ChildEnvironment(own.c_str(), {});
+    std::string made;
+    for (const wchar_t* entry = block.data(); *entry != L'\0'; entry += wcslen(entry) + 1) {
+      char utf8[64] = {};
+      WideCharToMultiByte(CP_UTF8, 0, entry, -1, utf8, sizeof utf8, nullptr, nullptr);
+      made += std::string(made.empty() ? "" : " ") + utf8;
+    }
+    ExpectText("environment: names beyond ASCII in Windows' order", made,
+               "\u00E4z=1 \u00C5b=1 \u00E9A=1 \u00C9B=1 \u00D6=1");
+  }
+
+  // Which console records end the wait after the closing line.
+  auto key = [](WORD virtualKey, wchar_t typed, bool down) {
+    INPUT_RECORD record = {};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down;
+    record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+    record.Event.KeyEvent.uChar.UnicodeChar = typed;
+    return record;
+  };
+  INPUT_RECORD mouse = {}, focus = {};
+  mouse.EventType = MOUSE_EVENT;
+  focus.EventType = FOCUS_EVENT;
+  const struct {
+    const char* name;
+    INPUT_RECORD record;
+    bool ends;
+  } records[] = {
+      {"closing wait: Enter", key(VK_RETURN, L'\r', true), true},
+      {"closing wait: Escape", key(VK_ESCAPE, 0x1b, true), true},
+      {"closing wait: Space", key(VK_SPACE, L' ', true), true},
+      {"closing wait: a letter", key('Q', L'q', true), true},
+      {"closing wait: an arrow key", key(VK_DOWN, 0, true), true},
+      {"closing wait: F1", key(VK_F1, 0, true), true},
+      {"closing wait: Shift alone", key(VK_SHIFT, 0, true), false},
+      {"closing wait: Ctrl alone", key(VK_CONTROL, 0, true), false},
+      {"closing wait: Alt alone (Alt+Tab)", key(VK_MENU, 0, true), false},
+      {"closing wait: the Windows key", key(VK_LWIN, 0, true), false},
+      {"closing wait: Caps Lock", key(VK_CAPITAL, 0, true), false},
+      {"closing wait: Num Lock", key(VK_NUMLOCK, 0, true), false},
+      {"closing wait: Print Screen (Alt+PrtScn)", key(VK_SNAPSHOT, 0, true), false},
+      {"closing wait: a key's release (the Enter that started the tool)", key(VK_RETURN, L'\r', false), false},
+      {"closing wait: Ctrl+C as a key (it comes as the console's event)", key('C', 3, true), false},
+      {"closing wait: the mouse", mouse, false},
+      {"closing wait: focus", focus, false},
+  };
+  for (const auto& c : records) Expect(c.name, EndsClosingWait(c.record) == c.ends, c.ends ? "went on" : "ended");
 
   // How a found file is started, from its path and what the tool learned of it: an exe as it is,
   // a batch script through the system folder's interpreter, by its short path where its own

@@ -222,7 +222,7 @@ setup_tool() {
 # for a key, which is pressed); `expected_out`, a pattern
 # for stdout (empty unless set); `ran` and `not_ran`, the scripts whose markers must be there
 # and must not (by name in the tool folder, or by path).
-args= from= how=plain expected_out= comspec= closing= exe=
+args= from= how=plain expected_out= comspec= closing= exe= press=key
 ran=() not_ran=()
 start_tool() {
   case $how in
@@ -269,12 +269,14 @@ answer_tool() {
     done
     # The driver's own waits (for the process, then for the text) end before this time-out,
     # so what it saw is printed even where a console's first start is slow.
-    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" </dev/null \
+    (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" "$press" </dev/null \
       >"$work/console" 2>&1)
     local screen
     screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
     [[ $screen == *"$closing Press any key to close this window (it closes by itself in 60 seconds)."*"still running a second later"* ]] ||
       problems+=$'console:\n'"$screen"$'\nexpected the closing line:\n'"$closing"$'\n'
+    [ "$press" != ctrlc ] || [[ $screen == *"ended on Ctrl+C"* ]] ||
+      problems+=$'console:\n'"$screen"$'\nexpected the tool to end on Ctrl+C\n'
   fi
   wait "$pid"
   [ -z "$expected_dialogs" ] || expected_dialogs+=$'\n'
@@ -368,6 +370,21 @@ long_and_missing_ids() {
 $(dialog "KX4 Reader Board")" "" no no
 }
 test_case "no HardwareID: skipped; a list of 118 bytes: its first ID is matched" long_and_missing_ids
+# A first ID of 99 bytes fits the 100-byte buffer with its one terminator, however long the
+# list: its kind, named by its last bytes, is asked about. One of 100 bytes cannot fit whole:
+# cut, it names no kind. first_id_of BYTES PRODUCT: such an ID ending in &VID_A7C2&PID_PRODUCT.
+first_id_of() {
+  local tail="&VID_A7C2&PID_$2" id='USB\\'
+  while [ $(( ${#id} - 1 + ${#tail} )) -lt "$1" ]; do id+=X; done
+  printf '%s' "$id$tail"
+}
+long_first_id() {
+  devices "$(first_id_of 100 E1D1)\0USB\\VID_6B1F&PID_5D21" "$(first_id_of 99 E1D0)\0USB\\VID_6B1F&PID_5D21"
+  setup_tool installGantryScanner installQuennaCarver
+  not_ran=(installGantryScanner installQuennaCarver)
+  answer_tool "$(dialog "Gantry Surface Scanner")" "" no
+}
+test_case "a first ID of 99 bytes in a longer list: matched; one of 100 bytes is cut" long_first_id
 
 missing_script() {
   devices "$T" "$B" "$G"
@@ -395,6 +412,9 @@ search_order() {
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*): $(searched)"
+  # What stands in the script's place is named: the technician looks there first.
+  [ -n "$runs" ] || [[ " $folders " != *" folder "* ]] ||
+    expected_err+="; $(literal "$(winpath "$tool/installGantryScanner.bat")") is there, but it is not a file"
   from=$elsewhere
   answer_tool "$(dialog "Gantry Surface Scanner")" "$expected_err" yes
 }
@@ -405,6 +425,7 @@ the script beside the exe runs, not those in the working or Windows folder|tool 
 a script only in the working folder does not run|elsewhere|
 the Windows folder comes next, the working folder never|elsewhere windows|windows
 a folder named like the script is no script|folder windows|windows
+a folder named like the script and no script: the line names the folder|folder|
 a script found nowhere is reported with the system's text||
 TABLE
 
@@ -882,6 +903,18 @@ $(dialog "KX4 Reader Board")" "" yes yes no
 }
 test_case "double-clicked: the closing line names what ran, was declined and could not start" own_console "$G" "$T" "$K"
 test_case "double-clicked, no device: a closing line says so, and the window waits for a key" own_console
+# The last question's installer held Ctrl+C for itself; at the closing line it closes the window.
+ctrl_c_at_closing_line() {
+  devices "$K" "$G"
+  setup_tool installGantryScanner installKX4Reader
+  how=own-console press=ctrlc
+  ran=(installGantryScanner) not_ran=(installKX4Reader)
+  closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board."
+  answer_tool "$(dialog "KX4 Reader Board")
+$(dialog "Gantry Surface Scanner")" "" no yes
+}
+test_case "double-clicked, an installer ran last: Ctrl+C at the closing line closes the window, exit code 0" \
+  ctrl_c_at_closing_line
 
 # A batch file that starts the tool and must go on by itself, with no device to offer. `start ""
 # /wait`: the closing line says the window closes by itself, and it does (60 s), so the batch's

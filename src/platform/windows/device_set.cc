@@ -48,16 +48,17 @@ bool ReadHardwareIdProperty(DeviceSet* set, char* buffer, uint32_t size) {
   g_last_error = GetLastError();
   if (g_last_error != ERROR_INSUFFICIENT_BUFFER || needed <= size || size < 2) return false;
   // A composite device lists several IDs, more than the buffer holds: read the whole list, and
-  // hand over its first ID, cut to fit, as the list's only one.
+  // hand over its first ID, cut to fit with its one terminator, as the list's only one.
   std::vector<char> whole(needed + 2, '\0');
   if (!SetupDiGetDeviceRegistryPropertyA(set->info, &set->record, SPDRP_HARDWAREID, nullptr,
                                          reinterpret_cast<PBYTE>(whole.data()), needed, nullptr)) {
     g_last_error = GetLastError();
     return false;
   }
-  const std::size_t kept = std::min<std::size_t>(strnlen(whole.data(), needed), size - 2);
+  const std::size_t kept = std::min<std::size_t>(strnlen(whole.data(), needed), size - 1);
   std::memcpy(buffer, whole.data(), kept);
-  buffer[kept] = buffer[kept + 1] = '\0';
+  buffer[kept] = '\0';
+  if (kept + 1 < size) buffer[kept + 1] = '\0';  // the list's end, where there is room for it
   return true;
 }
 

@@ -264,13 +264,19 @@ FoundCommand FindCommand(const std::wstring& name) {
   std::wstring ownNotSearched;
   found.error = ListSearchFolders(&folders, &path, &ownNotSearched);
   if (found.error != 0) return found;
+  std::string passedOver;  // what stood in the script's place, or why a PATH folder's was not run
   for (const std::wstring& folder : folders) {
-    if (!folder.empty() && IsFile(JoinPath(folder, name))) {
-      found.path = JoinPath(folder, name);
+    if (folder.empty()) continue;
+    const std::wstring candidate = JoinPath(folder, name);
+    if (IsFile(candidate)) {
+      found.path = candidate;
       return found;
     }
+    // A folder of the script's name, or a link to nothing: the technician looks there first.
+    if (passedOver.empty() && GetFileAttributesW(ExtendPath(candidate).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      passedOver = "; " + Narrow(candidate) + " is there, but it is not a file";
+    }
   }
-  std::string passedOver;
   std::wstring profile;
   bool profileRead = false;
   for (const std::wstring& folder : path) {

@@ -6,6 +6,8 @@
 #include "platform/error_line.h"
 #include "platform/finish.h"
 #include "platform/windows/closing_line.h"
+#include "platform/windows/closing_wait.h"
+#include "platform/windows/interrupts.h"
 #include "platform/windows/system.h"
 
 namespace {
@@ -72,12 +74,18 @@ void FinishProcess(bool listRead) {
   WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window (it closes by itself in 60 seconds).");
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
+  // Ctrl+C and Ctrl+Break close the window too, also when the last installer had them held.
+  const HANDLE interrupted = InterruptsEndTheWait();
+  const HANDLE ends[] = {input, interrupted};
   const ULONGLONG until = GetTickCount64() + kCloseAfterMs;
   for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
-    if (WaitForSingleObject(input, static_cast<DWORD>(until - now)) != WAIT_OBJECT_0) return;
+    if (WaitForMultipleObjects(interrupted != nullptr ? 2 : 1, ends, FALSE, static_cast<DWORD>(until - now)) !=
+        WAIT_OBJECT_0) {
+      return;
+    }
     INPUT_RECORD record;
     DWORD read = 0;
     if (!ReadConsoleInputW(input, &record, 1, &read)) return;
-    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    if (read == 1 && EndsClosingWait(record)) return;
   }
 }

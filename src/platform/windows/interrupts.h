@@ -13,6 +13,11 @@ void HoldInterruptsForInstaller();
 // Ctrl+C ends the tool again. Ending twice is harmless.
 void EndInterruptHold();
 
+// For the wait after the closing line: the hold an installer left ends, and Ctrl+C or
+// Ctrl+Break sets the event returned (null where the handler could not be set, and then they
+// end the tool as usual). The run is over: the tool still ends with its exit code 0.
+HANDLE InterruptsEndTheWait();
+
 // Held by a question for as long as it runs: ends the hold when the question is on screen
 // (OnScreen), else when the question returns.
 class InterruptHoldUntilQuestion {
