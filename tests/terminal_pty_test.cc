@@ -16,6 +16,7 @@
 
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
+#include "platform/linux/terminal_prompt.h"
 #include "platform/startup.h"
 #include "pty_session.h"
 #include "test_support.h"
@@ -56,6 +57,13 @@ class TerminalTest : public testing::Test {
   }
 
   static std::string Prompt(const std::string& question) { return "Confirm: " + question + " [Y/n] "; }
+
+  // Types `keys` as a person who has read the question: past the time in which an Enter alone
+  // is taken for one meant before the question.
+  static void TypeOnceRead(PtySession& tool, const std::string& keys) {
+    usleep((kHastyEnterMs + 200) * 1000);
+    tool.Type(keys);
+  }
 
   TempFolder folder_;
 };
@@ -135,8 +143,38 @@ TEST_F(TerminalTest, EnterAnswersWhateverModeTheTerminalWasLeftInAndTheModeIsPut
     tool.Type("n\r");
     // The answer is echoed and ends its line: the next question starts on a line of its own.
     ASSERT_TRUE(tool.WaitFor("n\r\n" + Prompt("Second?"))) << tool.transcript();
-    tool.Type("\r");
+    TypeOnceRead(tool, "\r");
     EXPECT_TRUE(tool.WaitFor("results:no,yes mode:same")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+}
+
+// A second Enter pressed right after the one that started the tool, or an Enter too many, lands
+// before anyone could have read the question: it is thrown away and the question drawn again
+// on the next line. An explicit answer typed as soon as the question shows counts at once, so
+// a driver that answers what it sees still works.
+TEST_F(TerminalTest, AnEnterBeforeTheQuestionCouldBeReadNeverAnswersIt) {
+  const struct {
+    const char* name;
+    const char* atOnce;
+    const char* echoed;  // what the terminal shows after the question, up to the results
+    const char* result;
+  } cases[] = {
+      {"Enter alone: drawn again, and an Enter once read is Yes", "\r", "\r\n", "yes"},
+      {"y", "y\r", "y\r\n", "yes"},
+      {"n", "n\r", "n\r\n", "no"},
+      {"Escape", "\x1b\r", "^[\r\n", "no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession tool(Run({}, {"Install?"}));
+    ASSERT_TRUE(tool.WaitFor(Prompt("Install?"))) << tool.transcript();
+    tool.Type(c.atOnce);
+    if (std::string(c.atOnce) == "\r") {
+      ASSERT_TRUE(tool.WaitFor("\r\n" + Prompt("Install?"))) << tool.transcript();
+      TypeOnceRead(tool, "\r");
+    }
+    EXPECT_TRUE(tool.WaitFor(std::string(c.echoed) + "results:" + c.result + ",")) << tool.transcript();
     EXPECT_EQ(tool.Wait(), 0);
   }
 }

@@ -401,15 +401,31 @@ stopped_at_question() {
 }
 test_case "Ctrl-Z at a question, then fg: the question is shown again and answered" stopped_at_question
 
+# A double Enter at the shell: the second lands once the question is drawn, before anyone could
+# read it. It answers nothing: the question is drawn again, and nothing is installed.
+double_enter() {
+  four_kinds
+  marker "$tool" installGantryScanner
+  local transcript rc
+  transcript=$(at_bash type "$tool/usboffer"$'\r' pause 150 type $'\r' \
+    expect "$(prompt "Gantry Surface Scanner")"$'\r\n'"$(prompt "Gantry Surface Scanner")" type $'n\r' \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
+  rc=$?
+  expect "exit code" "$rc" 0 && [ ! -e "$tool/installGantryScanner-ran" ] ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "a double Enter at the shell: the second answers nothing, the question is drawn again" double_enter
+
 # A terminal left in an odd mode before the tool starts: Enter answers, and afterwards the mode
 # is exactly the one before (stty -g).
+# (Enter alone after a pause: one at once is taken for a double press and asked again.)
 odd_mode() {
   four_kinds
   marker "$tool" installGantryScanner
   local transcript rc
   transcript=$(at_bash type "stty $1; before=\$(stty -g); $tool/usboffer; [ \"\$(stty -g)\" = \"\$before\" ] && echo mode-kept; stty sane"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
-    expect "$(prompt "Standard Bulk-USB Driver")" type $'\r' expect "$(prompt "KX4 Reader Board")" type $'\x04' \
+    expect "$(prompt "Standard Bulk-USB Driver")" pause 700 type $'\r' expect "$(prompt "KX4 Reader Board")" type $'\x04' \
     expect 'mode-kept')
   rc=$?
   expect "exit code" "$rc" 0 && [ -e "$tool/installGantryScanner-ran" ] || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }

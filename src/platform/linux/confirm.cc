@@ -145,9 +145,11 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
     {
       const QuestionMode mode(input.fd);
       mode.Attach(input);
+      input.hastyMs = kHastyEnterMs;
       const std::optional<Answer> answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
       input.waitMask = nullptr;
       input.stopped = nullptr;
+      input.hastyMs = 0;
       if (answer) return *answer;
       stop = mode.stopSignal();
     }

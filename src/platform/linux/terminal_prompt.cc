@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -62,7 +63,7 @@ Byte ReadByte(TerminalInput& in, char& c) {
   }
 }
 
-enum class Line { kYes, kNo, kOther, kEnd, kInterrupted };
+enum class Line { kEmpty, kYes, kNo, kOther, kEnd, kInterrupted };
 
 // Reads one line a byte at a time, never past its newline: an installer started next
 // shares this input and must find the rest of it. The line is one word with blanks
@@ -82,7 +83,8 @@ Line ReadAnswer(TerminalInput& in) {
         // The whole word, NUL bytes included, so "y\0" is no Yes.
         return length == std::strlen(answer) && strncasecmp(word, answer, length) == 0;
       };
-      if (length == 0 || is("y") || is("yes")) return Line::kYes;
+      if (length == 0) return Line::kEmpty;
+      if (is("y") || is("yes")) return Line::kYes;
       // Escape alone declines; an arrow key or Alt+key in the line is no answer.
       if (is("n") || is("no") || is("\x1b")) return Line::kNo;
       return Line::kOther;
@@ -115,7 +117,11 @@ std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, i
       return Answer::kDismissed;
     }
     show(question);
+    const auto drawn = std::chrono::steady_clock::now();
     switch (ReadAnswer(in)) {
+      case Line::kEmpty:
+        if (std::chrono::steady_clock::now() - drawn < std::chrono::milliseconds(in.hastyMs)) break;
+        return Answer::kYes;
       case Line::kYes:
         return Answer::kYes;
       case Line::kNo:

@@ -17,13 +17,24 @@
 // while a key is awaited (ppoll with `waitMask`): a stop sets `*stopped`, and the read returns
 // the question to its caller, as does a read that fails with EIO (the tool's job is in the
 // background, or the terminal hung up). Null for pipes and files.
+//
+// `hastyMs`, on a terminal: an empty line that comes within that many milliseconds of the
+// question being drawn is thrown away and the question drawn again. Nobody has read it by
+// then: it is the second Enter of a double press, and Enter alone is Yes. An explicit answer
+// counts at once. 0 for pipes and files, where every line counts.
 struct TerminalInput {
   int fd;
   bool ended;
   int error = 0;
   const sigset_t* waitMask = nullptr;
   volatile sig_atomic_t* stopped = nullptr;
+  int hastyMs = 0;
 };
+
+// How long after the question is drawn an Enter alone is taken for one meant before it: the
+// second of a double press comes about 0.15 s after the first, and reading the question takes
+// a person well over half a second (browsers' security prompts wait 0.5 s to 1 s likewise).
+constexpr int kHastyEnterMs = 500;
 
 // The question as it is shown for `prompt`.
 std::string QuestionText(const char* prompt);
