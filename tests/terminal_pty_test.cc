@@ -299,6 +299,24 @@ TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
   EXPECT_EQ(tool.Wait(), 0);
 }
 
+// An installer that leaves a child reading the terminal: the child must never take the answer
+// to a later question. It is left in the installer's own group, in the background once the
+// installer has ended, so its read stops it instead.
+TEST_F(TerminalTest, WhatAnInstallerLeftBehindNeverReadsTheNextAnswer) {
+  Script("installLeaves.bat",
+         "(echo child reads; read line </dev/tty; echo \"child took: $line\") &\n"
+         "echo installer ends\n");
+  PtySession tool(Run({"installLeaves.bat"}, {"Next?", "Last?"}));
+  ASSERT_TRUE(tool.WaitFor("child reads")) << tool.transcript();
+  ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+  tool.Type("n\r");
+  ASSERT_TRUE(tool.WaitFor(Prompt("Last?"))) << tool.transcript();
+  tool.Type("n\r");
+  EXPECT_TRUE(tool.WaitFor("results:no,no,")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+  EXPECT_EQ(tool.transcript().find("child took"), std::string::npos) << tool.transcript();
+}
+
 TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlockingOutput) {
   // Standard input, output and error share one open terminal; the tool did not make it so.
   const std::string question = std::string(256 * 1024, 'q') + "?";

@@ -265,7 +265,10 @@ test_case "on a terminal: a raw-mode installer is undone, Ctrl-D declines this a
 # Job control stays the user's. Ctrl-Z then bg during an installer: when it ends, the tool, now
 # a background job, leaves the terminal to the shell (which runs the next command line) and
 # stops before its next question, which fg brings, shown once.
-slow_gantry='#!/bin/sh\necho "gantry started"\nsleep 2\necho "gantry ended"\n'
+# Its sleep starts before it says so: a Ctrl-Z typed at once must not land between dash's vfork
+# and the sleep's exec, where the installer can neither stop nor go on until continued (a shell
+# running it would wait there too).
+slow_gantry='#!/bin/sh\nsleep 2 &\necho "gantry started"\nwait\necho "gantry ended"\n'
 stopped_during_installer() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"

@@ -37,6 +37,9 @@ bool WasIgnored(const std::optional<SignalHandled>& signal) { return signal->bef
 // The child gets default signal handling and the tool's signal mask, except for signals
 // the tool itself was started with ignored (nohup, a background job), as the shell would.
 int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>& args, const Process& parent) {
+  // In a group of its own, the child makes it the terminal's foreground itself, before it runs
+  // anything (signals are blocked there, so the change does not stop it).
+  const bool ownGroup = InstallerGetsOwnGroup(parent.terminal);
   sigset_t defaults, mask;
   sigemptyset(&defaults);
   if (!BrokenPipesIgnoredAtStart()) sigaddset(&defaults, SIGPIPE);
@@ -47,12 +50,25 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
   int result = posix_spawnattr_init(&attributes);
   if (result != 0) return result;
-  result = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  result = posix_spawn_file_actions_init(&actions);
+  if (result != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return result;
+  }
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (ownGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    result = posix_spawnattr_setpgroup(&attributes, 0);
+    if (result == 0) result = posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+  }
+  if (result == 0) result = posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &mask);
-  if (result == 0) result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (result == 0) result = posix_spawn(pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  if (result == 0) result = posix_spawnattr_setflags(&attributes, flags);
+  if (result == 0) result = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return result;
 }
@@ -131,7 +147,14 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
 bool WaitForProcess(Process* process) {
   int status = 0;
   pid_t waited;
-  while ((waited = waitpid(process->pid, &status, 0)) < 0 && errno == EINTR) {
+  // An installer in a group of its own stops alone (Ctrl-Z reaches only the foreground): the
+  // tool follows it, so that the user's shell sees the job stopped and fg continues both.
+  const bool ownGroup = InstallerGetsOwnGroup(process->terminal);
+  for (;;) {
+    while ((waited = waitpid(process->pid, &status, ownGroup ? WUNTRACED : 0)) < 0 && errno == EINTR) {
+    }
+    if (waited < 0 || !WIFSTOPPED(status)) break;
+    FollowInstallerStop(process->terminal, process->pid, WSTOPSIG(status));
   }
   if (waited < 0) {
     // Whether the installer still runs cannot be told: asking on would break the promise that

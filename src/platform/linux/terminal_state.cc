@@ -1,12 +1,17 @@
 #include "platform/linux/terminal_state.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,22 +27,23 @@ bool SameMode(const termios& a, const termios& b) {
          cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// --- Whether the user stopped and continued the tool while an installer ran.
-std::optional<ContinueWatch> g_continue_watch;
-
-// The parent of process `pid`, from /proc; 0 where it cannot be read.
-pid_t ParentOf(pid_t pid) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+// The first line of a small /proc file of process `pid`; empty where it cannot be read.
+std::string ProcLine(pid_t pid, const char* file) {
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), file);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return std::string();
   char text[512];
   const ssize_t n = read(fd, text, sizeof text - 1);
   close(fd);
-  if (n <= 0) return 0;
-  text[n] = '\0';
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The parent of process `pid`, from /proc; 0 where it cannot be read.
+pid_t ParentOf(pid_t pid) {
   // "pid (name) state ppid ...": the name may hold blanks and parentheses, so from the last ')'.
-  const char* close = std::strrchr(text, ')');
+  const std::string stat = ProcLine(pid, "stat");
+  const char* close = std::strrchr(stat.c_str(), ')');
   int parent = 0;
   return close != nullptr && std::sscanf(close + 1, " %*c %d", &parent) == 1 ? parent : 0;
 }
@@ -57,6 +63,42 @@ bool MadeByInstaller(pid_t group, pid_t installer) {
 // No process is left in the group: an installer's child that took the terminal and ended.
 bool GroupGone(pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }
 
+// Whether process `pid` waits in a read of the terminal `terminal` (its device number), by
+// that name or as /dev/tty.
+bool ReadsTerminal(pid_t pid, dev_t terminal) {
+  long call = -1;
+  unsigned long fd = 0;
+  const std::string syscall = ProcLine(pid, "syscall");
+  if (std::sscanf(syscall.c_str(), "%ld %lx", &call, &fd) != 2 || (call != SYS_read && call != SYS_readv)) {
+    return false;
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/fd/%lu", static_cast<int>(pid), fd);
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISCHR(info.st_mode) && (info.st_rdev == terminal || info.st_rdev == makedev(5, 0));
+}
+
+// A read of the terminal begun while the group held it goes on once the group is in the
+// background: the kernel looks whose the terminal is only when a read starts. Each process
+// of `group` waiting so is stopped, as a background job's read would be (SIGTTIN); continued,
+// its read starts again and stops it again. The group's other processes go on.
+void StopReadersLeftIn(pid_t group) {
+  struct stat own;
+  if (group <= 0 || group == getpgrp() || GroupGone(group) || fstat(STDIN_FILENO, &own) != 0) return;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = ProcLine(pid, "stat");
+    const char* close = std::strrchr(stat.c_str(), ')');
+    int pgrp = 0;
+    if (close == nullptr || std::sscanf(close + 1, " %*c %*d %d", &pgrp) != 1 || pgrp != group) continue;
+    if (ReadsTerminal(pid, own.st_rdev)) kill(pid, SIGTTIN);
+  }
+  closedir(proc);
+}
+
 // SIGTTOU is held meanwhile, so that taking the foreground back does not stop the tool; where
 // it cannot be held, the terminal is left alone.
 void RestoreTerminalMode(const TerminalState& state, pid_t installer, bool continued, const std::string& after) {
@@ -66,9 +108,11 @@ void RestoreTerminalMode(const TerminalState& state, pid_t installer, bool conti
     return;
   }
   bool holds = TerminalHolder(STDIN_FILENO) == Holder::kTool;
-  if (!holds && TakesTerminalBack(tcgetpgrp(STDIN_FILENO), state.foreground, continued, installer)) {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (!holds && TakesTerminalBack(foreground, state.foreground, continued, installer)) {
     holds = tcsetpgrp(STDIN_FILENO, getpgrp()) == 0;
     if (!holds) ReportFailure("take the terminal back after " + after, errno, "the next question waits for fg");
+    if (holds) StopReadersLeftIn(foreground);
   }
   if (!holds) return;
   termios now;
@@ -126,12 +170,28 @@ void SaveTerminal(TerminalState* state) {
   state->hasTerminal = tcgetattr(STDIN_FILENO, &state->mode) == 0;
   state->foreground = state->hasTerminal && TerminalHolder(STDIN_FILENO) == Holder::kTool;
   state->inputFlags = fcntl(STDIN_FILENO, F_GETFL);
-  g_continue_watch.emplace(true);
+  state->continues.emplace(true);
 }
 
-void RestoreTerminal(const TerminalState& state, pid_t installer, const char* after) {
-  const bool continued = g_continue_watch && g_continue_watch->continued();
-  g_continue_watch.reset();
+bool InstallerGetsOwnGroup(const TerminalState& state) { return state.foreground && getpgrp() > 0; }
+
+void FollowInstallerStop(TerminalState& state, pid_t installer, int signal) {
+  {
+    const SignalsHeld hold({SIGTTOU});
+    if (hold.held() && tcgetpgrp(STDIN_FILENO) == installer) tcsetpgrp(STDIN_FILENO, getpgrp());
+  }
+  StopWithJob(signal == SIGTTIN || signal == SIGTTOU ? signal : SIGTSTP);
+  // fg gave the terminal back to the tool's job: the installer has it again, as before its stop.
+  if (TerminalHolder(STDIN_FILENO) == Holder::kTool) {
+    const SignalsHeld hold({SIGTTOU});
+    if (hold.held() && tcsetpgrp(STDIN_FILENO, installer) == 0) state.continues.emplace(true);
+  }
+  kill(-installer, SIGCONT);
+}
+
+void RestoreTerminal(TerminalState& state, pid_t installer, const char* after) {
+  const bool continued = state.continues && state.continues->continued();
+  state.continues.reset();
   if (state.hasTerminal) RestoreTerminalMode(state, installer, continued, after);
   // Whoever reads the input after the tool must find it as the tool found it.
   const int flags = fcntl(STDIN_FILENO, F_GETFL);

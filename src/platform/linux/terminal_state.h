@@ -27,10 +27,25 @@ struct TerminalState {
   termios mode = {};         // its mode
   bool foreground = false;   // the tool held it
   int inputFlags = -1;       // standard input's file status flags, -1 if unknown
+  // Whether the user stopped and continued the tool since the installer last got the terminal
+  // from it; gone with the state, so a start that fails leaves no watch behind.
+  std::optional<ContinueWatch> continues;
 };
 
 // Saves the state and, until RestoreTerminal, notes whether the tool is stopped and continued.
 void SaveTerminal(TerminalState* state);
+
+// Whether an installer runs in a process group of its own with the terminal's foreground, as a
+// shell runs a job: where the tool holds the terminal and can see the groups. What it leaves
+// behind in that group is then in the background once it has ended, so a leftover reader of
+// the terminal stops (SIGTTIN) instead of taking the next answer.
+bool InstallerGetsOwnGroup(const TerminalState& state);
+
+// The installer in its own group (`installer`) stopped by `signal` (Ctrl-Z, or a read from the
+// background): the tool takes the terminal back and stops its own job with the same signal, so
+// that the user's shell sees the job stopped. Once continued, the installer gets the terminal
+// again where the tool holds it (fg), and is continued either way (fg or bg).
+void FollowInstallerStop(TerminalState& state, pid_t installer, int signal);
 
 // The take-back rule, after an installer has ended while another group holds the terminal
 // (`foreground`): only when the tool held it at the start (`heldAtStart`), and only from a
@@ -45,7 +60,7 @@ bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t
 // the foreground (TakesTerminalBack) and keys typed meanwhile, but only on a terminal the tool
 // holds; then the input's file status flags, wherever it reads from. What cannot be put back is
 // told on standard error.
-void RestoreTerminal(const TerminalState& state, pid_t installer, const char* after);
+void RestoreTerminal(TerminalState& state, pid_t installer, const char* after);
 
 // The question's own terms on the terminal `fd`, for the life of the object, where the tool
 // holds it (elsewhere it changes nothing): lines as a terminal normally reads them whatever mode it was left in
