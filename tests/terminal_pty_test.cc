@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -303,11 +304,13 @@ TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
 // to a later question. It is left in the installer's own group, in the background once the
 // installer has ended, so its read stops it instead.
 TEST_F(TerminalTest, WhatAnInstallerLeftBehindNeverReadsTheNextAnswer) {
-  Script("installLeaves.bat",
-         "(echo child reads; read line </dev/tty; echo \"child took: $line\") &\n"
-         "echo installer ends\n");
+  // The installer ends once its child waits in its read (the system call's number in /proc), so
+  // that the read began while the installer's group held the terminal.
+  Script("installLeaves.bat", "(read line </dev/tty; echo \"child took: $line\") &\nchild=$!\n"
+                              "until [ \"$(cut -d' ' -f1 /proc/$child/syscall)\" = " + std::to_string(SYS_read) +
+                                  " ]; do sleep 0.01; done\necho installer ends\n");
   PtySession tool(Run({"installLeaves.bat"}, {"Next?", "Last?"}));
-  ASSERT_TRUE(tool.WaitFor("child reads")) << tool.transcript();
+  ASSERT_TRUE(tool.WaitFor("installer ends")) << tool.transcript();
   ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
   tool.Type("n\r");
   ASSERT_TRUE(tool.WaitFor(Prompt("Last?"))) << tool.transcript();
@@ -315,6 +318,31 @@ TEST_F(TerminalTest, WhatAnInstallerLeftBehindNeverReadsTheNextAnswer) {
   EXPECT_TRUE(tool.WaitFor("results:no,no,")) << tool.transcript();
   EXPECT_EQ(tool.Wait(), 0);
   EXPECT_EQ(tool.transcript().find("child took"), std::string::npos) << tool.transcript();
+}
+
+// A child an installer left takes the foreground while the next question is shown, and stays
+// or ends at once: the tool takes the terminal back at its next read instead of stopping to
+// wait for fg (with no shell here, it would wait for ever; at a shell, the key typed at the
+// question would be read by the shell). What was typed meanwhile answers nothing.
+TEST_F(TerminalTest, AChildThatTakesTheForegroundAtAQuestionGivesItBack) {
+  for (const char* how : {"stay", "leave"}) {
+    SCOPED_TRACE(how);
+    const std::string shown = folder_ / "shown", taken = folder_ / "taken";
+    unlink(shown.c_str());
+    unlink(taken.c_str());
+    Script("installLater.bat", std::string("'") + TTY_TAMPER + "' later '" + shown + "' '" + taken + "' " + how +
+                                   " <&2 &\necho installer ends\n");
+    PtySession tool(Run({"installLater.bat"}, {"Next?"}));
+    ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+    WriteFile(shown, "");
+    for (int tries = 0; tries < 1000 && access(taken.c_str(), F_OK) != 0; ++tries) usleep(10000);
+    ASSERT_EQ(access(taken.c_str(), F_OK), 0) << "the child did not take the foreground";
+    tool.Type("y\r");
+    ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+    tool.Type("n\r");
+    EXPECT_TRUE(tool.WaitFor("results:no,")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+  }
 }
 
 TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlockingOutput) {

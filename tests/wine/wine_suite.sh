@@ -934,9 +934,10 @@ test_case "a batch file's start \"\" /wait: the closing line says it closes by i
 test_case "a batch file's start \"\" /min /wait: minimized, no closing line and no wait" batch_start /min 0
 
 # A program's CreateProcess gives the tool a console of its own. Made without a window
-# (CREATE_NO_WINDOW), it has none to wait for, told how to show one or not (the tool waited ten
-# seconds for it when told); minimized, nobody reads a closing line. KIND SHOW: no closing line,
-# and the run over well before ten seconds.
+# (CREATE_NO_WINDOW), it has none to wait for, told how to show one or not; minimized, nobody
+# reads a closing line. KIND SHOW: no closing line written (the event that decides), and the run
+# over well before the closing wait's 60 seconds: under 30, a bound far from what a loaded
+# emulated machine takes for the run itself (12 s seen there).
 program_console() {
   devices
   setup_tool
@@ -945,7 +946,7 @@ program_console() {
     usboffer.exe 2>"$work/trace" | tr -d '\r')
   [[ $ms =~ ^[0-9]+$ ]] || { echo "the driver said: $ms"; return 1; }
   expect "closing lines written" "$(grep -ac 'WriteConsoleW.*L"usboffer: ' "$work/trace")" 0 || return 1
-  [ "$ms" -lt 8000 ] || { echo "the run took $ms ms"; return 1; }
+  [ "$ms" -lt 30000 ] || { echo "the run took $ms ms"; return 1; }
 }
 while read -r kind show name; do
   test_case "a program's console of the tool's own, $name: no closing line, no wait" program_console "$kind" "$show"

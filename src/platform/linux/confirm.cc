@@ -95,6 +95,8 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
   bool told = false;
   for (;;) {
     if (TerminalHolder(input.fd) != Holder::kAnother) return std::string();  // the tool's, or cannot tell
+    // What an installer left took it: the tool's to take back, before it draws or reads.
+    if (TakeBackFromDescendants(input.fd)) continue;
     if (!told) {
       Tell(copy, "usboffer waits in the background for the terminal: bring it back with fg\n");
       told = true;

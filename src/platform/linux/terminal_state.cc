@@ -159,6 +159,15 @@ Holder TerminalHolder(int fd) {
   return n < 0 && errno == EIO ? Holder::kAnother : Holder::kUnknown;
 }
 
+bool TakeBackFromDescendants(int fd) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (!TakesTerminalBack(foreground, true, false, 0)) return false;
+  const SignalsHeld hold({SIGTTOU});
+  if (!hold.held() || tcsetpgrp(fd, getpgrp()) != 0) return false;
+  StopReadersLeftIn(foreground);
+  return true;
+}
+
 bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t installer) {
   if (!heldAtStart || foreground <= 0 || getpgrp() <= 0) return false;
   return GroupGone(foreground) || (!continued && MadeByInstaller(foreground, installer));

@@ -56,6 +56,11 @@ void FollowInstallerStop(TerminalState& state, pid_t installer, int signal);
 // A group number that cannot be seen (0, in a PID namespace) is never taken from.
 bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t installer);
 
+// At a question: takes the terminal on `fd` back from a group with nobody left in it or one led
+// by a descendant of the tool (an installer's child that took it), never from a group the
+// user's shell gave it to. True when the tool holds it again.
+bool TakeBackFromDescendants(int fd);
+
 // After the installer `installer` (named `after` in a failure's line) has ended: the mode,
 // the foreground (TakesTerminalBack) and keys typed meanwhile, but only on a terminal the tool
 // holds; then the input's file status flags, wherever it reads from. What cannot be put back is
