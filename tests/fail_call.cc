@@ -1,6 +1,7 @@
 // Preloaded into the shipped binary by the shell suites: FAIL_CALL=NAME[:N] makes the Nth call
-// (the first by default) of the one libc function NAME fail (waitpid: ECHILD; tcsetattr: EIO;
-// fcntl's F_SETFL: EBADF), so that what the tool does when a call it relies on fails is seen.
+// (the first by default) of the one libc function NAME fail (waitpid for one child: ECHILD;
+// tcsetattr: EIO; fcntl's F_SETFL: EBADF), so that what the tool does when a call it relies on
+// fails is seen.
 // FAIL_CALL=sigaction:SIGNAL makes the first call that sets SIGNAL's handling fail (EINVAL):
 // by signal, since a sanitizer's runtime makes calls of its own.
 #include <dlfcn.h>
@@ -40,7 +41,9 @@ __attribute__((constructor)) void ForgetPreload() { unsetenv("LD_PRELOAD"); }
 extern "C" {
 
 pid_t waitpid(pid_t pid, int* status, int options) {
-  if (FailsNow("waitpid")) {
+  // Only a wait for one given child counts: reaping whatever orphans have ended is no wait for
+  // an installer.
+  if (pid > 0 && FailsNow("waitpid")) {
     errno = ECHILD;
     return -1;
   }

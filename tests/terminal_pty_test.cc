@@ -345,6 +345,36 @@ TEST_F(TerminalTest, AChildThatTakesTheForegroundAtAQuestionGivesItBack) {
   }
 }
 
+// A child an installer left, which ends while the next question waits for its answer, is
+// reaped then: no zombie stays for as long as nobody answers.
+TEST_F(TerminalTest, AnOrphanThatEndsWhileAQuestionWaitsIsReaped) {
+  const std::string go = folder_ / "go";
+  Script("installOrphan.bat", "(until [ -e '" + go + "' ]; do sleep 0.01; done) &\necho installer ends\n");
+  const std::string path = folder_.path().string() + ":/usr/bin:/bin";
+  PtySession tool([path] {
+    PrepareProcess();
+    setenv("PATH", path.c_str(), 1);
+    std::printf("tool %d\n", static_cast<int>(getpid()));
+    std::fflush(stdout);
+    RunAndWait("installOrphan.bat");
+    std::printf("results:%s,\n", Word(ConfirmYesNo("Next?", nullptr)));
+    return 0;
+  });
+  ASSERT_TRUE(tool.WaitFor("installer ends")) << tool.transcript();
+  ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+  int pid = 0;
+  ASSERT_EQ(std::sscanf(tool.transcript().c_str(), "tool %d", &pid), 1) << tool.transcript();
+  const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  ASSERT_NE(ReadFile(children), "") << "the orphan did not come to the tool";
+  WriteFile(go, "");
+  std::string left;
+  for (int tries = 0; tries < 1000 && !(left = ReadFile(children)).empty(); ++tries) usleep(10000);
+  EXPECT_EQ(left, "") << "children of the tool, zombies among them, while the question waits";
+  tool.Type("n\r");
+  EXPECT_TRUE(tool.WaitFor("results:no,")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
 TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlockingOutput) {
   // Standard input, output and error share one open terminal; the tool did not make it so.
   const std::string question = std::string(256 * 1024, 'q') + "?";

@@ -489,7 +489,7 @@ in_pid_namespace() {
       type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'n\r' \
       expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' -- $1) ;;
     ctrl-c) transcript=$(drive expect 'shell> ' type "$run; echo ended-\$?"$'\r' \
-      expect "$(prompt "Gantry Surface Scanner")" type $'\x03' expect 'ended-130' expect 'shell> ' type $'exit\r' -- $1) ;;
+      expect "$(prompt "Gantry Surface Scanner")" type $'\x03' expect $'\r\nended-130' expect 'shell> ' type $'exit\r' -- $1) ;;
     raw) transcript=$(drive expect 'shell> ' type "stty raw; $run; stty sane; echo ended"$'\r' \
       expect "$(prompt "Gantry Surface Scanner")" type $'n\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
       expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'ended' expect 'shell> ' type $'exit\r' -- $1) ;;
@@ -512,7 +512,7 @@ while IFS='|' read -r name shell action; do
 done <<'TABLE'
 Ctrl-Z at the question in bash, then Enter at the shell: stopped, reads nothing, fg asks again|bash --norc --noprofile -i|ctrl-z
 Ctrl-Z at the question in dash, then Enter at the shell: stopped, reads nothing, fg asks again|dash -i|ctrl-z
-Ctrl-C at the question ends it|bash --norc --noprofile -i|ctrl-c
+Ctrl-C at the question ends it, and the shell goes on on a line of its own|bash --norc --noprofile -i|ctrl-c
 stty raw: Enter answers|bash --norc --noprofile -i|raw
 an Enter typed during an installer answers nothing|bash --norc --noprofile -i|enter-during-installer
 TABLE

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/confirm.h"
@@ -123,6 +125,16 @@ std::string WhyEnded(const TerminalInput& input) {
   return "standard input cannot be read, " + ErrorWords(input.error);
 }
 
+// Children an installer left come to the tool (start-up); those that end while a question
+// waits are reaped at once, not left as zombies until the next installer. No installer runs
+// meanwhile, so no wait of the tool's own can lose its child here.
+void ReapOrphans(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 // Standard output is kept for the error line, so the question goes to stderr, and to the
@@ -131,6 +143,8 @@ std::string WhyEnded(const TerminalInput& input) {
 Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   static TerminalInput input = {STDIN_FILENO, false};
   static const int copy = TerminalCopy();
+  const SignalHandled orphans(SIGCHLD, ReapOrphans, true, SignalHandled::When::kAlways);
+  ReapOrphans(0);
   if (input.ended || !isatty(input.fd)) {
     // From a pipe or a file every line counts, as it was written before the question.
     const Answer answer = AskYesNo(input, STDERR_FILENO, prompt, copy).value_or(Answer::kDismissed);

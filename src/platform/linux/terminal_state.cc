@@ -138,8 +138,13 @@ void RestoreAndEnd(int signal) {
   ::signal(signal, SIG_DFL);
   raise(signal);  // taken once this handler returns
   // The first process of a PID namespace is not ended by its own signal: it ends itself, as
-  // the shell reports a job ended by one.
-  if (getpid() == 1) _exit(128 + signal);
+  // the shell reports a job ended by one. The shell, seeing an exit and not a signal, starts no
+  // new line after the question's: the tool does.
+  if (getpid() == 1) {
+    if (write(g_question_fd, "\n", 1) < 0) {
+    }
+    _exit(128 + signal);
+  }
 }
 
 void NoteStop(int signal) { g_stop = signal; }
