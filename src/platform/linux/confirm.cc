@@ -64,12 +64,8 @@ int TerminalCopy() {
 // that an fg typed just before cannot leave the tool stopped with nobody to continue it. True
 // when the tool holds the terminal now, or was continued (by fg, whose shell may hand the
 // terminal over just after the SIGCONT, as zsh does; or by bg); false where it cannot be
-// stopped (SIGTTIN ignored or held, an orphaned group).
+// stopped (an orphaned group, or no watch for the continue).
 bool StopUntilForeground(int fd) {
-  struct sigaction action;
-  sigset_t mask;
-  if (sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
-  if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0 || sigismember(&mask, SIGTTIN)) return false;
   // Not restarted: a continue returns here, and the caller looks whose the terminal is.
   const ContinueWatch watch(false);
   if (!watch.active()) return false;
@@ -92,27 +88,39 @@ void Tell(int copy, const std::string& text) {
 
 // A job in the background waits for the terminal before it asks, so that the question comes
 // once the user brings it back (fg) and is shown where it is answered; the terminal says once
-// why nothing happens meanwhile. Empty when the tool may ask; else why it cannot.
+// why nothing happens meanwhile. What an installer left that holds it gives it back first.
+// Empty when the tool may ask; else why it cannot.
 std::string WaitForTerminal(TerminalInput& input, int copy) {
+  const std::string cannot =
+      "the terminal belongs to another job, and this one cannot stop to wait for it (SIGTTIN is ignored, held, "
+      "or no shell can bring it back)";
   bool told = false;
   for (;;) {
-    if (TerminalHolder(input.fd) != Holder::kAnother) return std::string();  // the tool's, or cannot tell
-    // What an installer left took it: the tool's to take back, before it draws or reads.
-    if (TakeBackFromDescendants(input.fd)) continue;
+    const QuestionFacts facts = LearnQuestionFacts(input.fd);
+    switch (DecideBeforeAsking(facts)) {
+      case BeforeAsking::kAsk:
+        return std::string();
+      case BeforeAsking::kTakeBack:
+        if (TakeTerminalFrom(input.fd, tcgetpgrp(input.fd))) continue;
+        if (!facts.canStop && !facts.firstOfNamespace) return cannot;
+        break;  // it could not be taken: wait for fg as for the user's
+
+      case BeforeAsking::kDecline:
+        return cannot;
+      case BeforeAsking::kWaitForFg:
+        break;
+    }
     if (!told) {
       Tell(copy, "usboffer waits in the background for the terminal: bring it back with fg\n");
       told = true;
     }
     // The first process of a PID namespace is never stopped by its own signal (the read
     // would only spin): it looks again now and then, asleep in between.
-    if (getpid() == 1) {
+    if (facts.firstOfNamespace) {
       usleep(250000);
       continue;
     }
-    if (!StopUntilForeground(input.fd)) {
-      return "the terminal belongs to another job, and this one cannot stop to wait for it (SIGTTIN is ignored, held, "
-             "or no shell can bring it back)";
-    }
+    if (!StopUntilForeground(input.fd)) return cannot;
     // Continued by fg, whose shell may hand the terminal over just after the SIGCONT: a moment
     // for it, then a background tool (bg) stops again.
     for (int tries = 0; tries < 20 && TerminalHolder(input.fd) == Holder::kAnother; ++tries) usleep(10000);
@@ -160,12 +168,7 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
     int stop = 0;
     {
       const QuestionMode mode(input.fd);
-      mode.Attach(input);
-      input.hastyMs = kHastyEnterMs;
-      const std::optional<Answer> answer = AskYesNo(input, STDERR_FILENO, prompt, copy);
-      input.waitMask = nullptr;
-      input.stopped = nullptr;
-      input.hastyMs = 0;
+      const std::optional<Answer> answer = AskYesNo(input, STDERR_FILENO, prompt, copy, mode.Wait());
       if (answer) return *answer;
       stop = mode.stopSignal();
     }

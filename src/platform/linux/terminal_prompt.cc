@@ -39,22 +39,22 @@ enum class Byte { kRead, kEnd, kInterrupted };
 // the shared descriptor so, and its flags are not ours to change. A failed read is never
 // tried again: it ends the input. On a terminal the question holds, a key is awaited with the
 // stop signals let through, and a stop, or the background's EIO, interrupts the read.
-Byte ReadByte(TerminalInput& in, char& c) {
+Byte ReadByte(TerminalInput& in, const QuestionWait& wait, char& c) {
   for (;;) {
-    if (in.stopped != nullptr && *in.stopped) return Byte::kInterrupted;
-    if (in.waitMask != nullptr) {
+    if (wait.stopped != nullptr && *wait.stopped) return Byte::kInterrupted;
+    if (wait.mask != nullptr) {
       pollfd ready = {in.fd, POLLIN, 0};
-      if (ppoll(&ready, 1, nullptr, in.waitMask) < 0 && errno == EINTR) continue;
+      if (ppoll(&ready, 1, nullptr, wait.mask) < 0 && errno == EINTR) continue;
     }
     const ssize_t n = read(in.fd, &c, 1);
     if (n == 1) return Byte::kRead;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO && in.waitMask != nullptr) {
+    if (n < 0 && errno == EIO && wait.mask != nullptr) {
       in.error = EIO;
       return Byte::kInterrupted;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (in.waitMask != nullptr) continue;  // ppoll above waits
+      if (wait.mask != nullptr) continue;  // ppoll above waits
       pollfd ready = {in.fd, POLLIN, 0};
       if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
@@ -68,13 +68,13 @@ enum class Line { kEmpty, kYes, kNo, kOther, kEnd, kInterrupted };
 // Reads one line a byte at a time, never past its newline: an installer started next
 // shares this input and must find the rest of it. The line is one word with blanks
 // around it; only the word's first few bytes are kept, so an endless line costs no memory.
-Line ReadAnswer(TerminalInput& in) {
+Line ReadAnswer(TerminalInput& in, const QuestionWait& wait) {
   char word[4];
   std::size_t length = 0;
   bool overlong = false;
   bool wordEnded = false;  // blanks after the word: anything more is no answer
   for (char c;;) {
-    const Byte got = ReadByte(in, c);
+    const Byte got = ReadByte(in, wait, c);
     if (got == Byte::kInterrupted) return Line::kInterrupted;
     if (got == Byte::kEnd) break;
     if (c == '\n') {
@@ -104,7 +104,7 @@ Line ReadAnswer(TerminalInput& in) {
 
 std::string QuestionText(const char* prompt) { return std::string("Confirm: ") + prompt + " [Y/n] "; }
 
-std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy) {
+std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy, const QuestionWait& wait) {
   const std::string question = QuestionText(prompt);
   auto show = [out, copy](const std::string& text) {
     WriteAll(out, text);
@@ -118,9 +118,9 @@ std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, i
     }
     show(question);
     const auto drawn = std::chrono::steady_clock::now();
-    switch (ReadAnswer(in)) {
+    switch (ReadAnswer(in, wait)) {
       case Line::kEmpty:
-        if (std::chrono::steady_clock::now() - drawn < std::chrono::milliseconds(in.hastyMs)) break;
+        if (std::chrono::steady_clock::now() - drawn < std::chrono::milliseconds(wait.hastyMs)) break;
         return Answer::kYes;
       case Line::kYes:
         return Answer::kYes;

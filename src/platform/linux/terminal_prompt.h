@@ -12,22 +12,23 @@
 
 // Whether the input has ended: once it has, no later question reads it again; `error` is then
 // the failed read's errno, 0 at the input's end.
-//
-// On a terminal the question holds (QuestionMode), the signals that stop a job are held except
-// while a key is awaited (ppoll with `waitMask`): a stop sets `*stopped`, and the read returns
-// the question to its caller, as does a read that fails with EIO (the tool's job is in the
-// background, or the terminal hung up). Null for pipes and files.
-//
-// `hastyMs`, on a terminal: an empty line that comes within that many milliseconds of the
-// question being drawn is thrown away and the question drawn again. Nobody has read it by
-// then: it is the second Enter of a double press, and Enter alone is Yes. An explicit answer
-// counts at once. 0 for pipes and files, where every line counts.
 struct TerminalInput {
   int fd;
   bool ended;
   int error = 0;
-  const sigset_t* waitMask = nullptr;
-  volatile sig_atomic_t* stopped = nullptr;
+};
+
+// How a read waits at a question the tool holds on a terminal (QuestionMode::Wait); the
+// default, for pipes and files, reads plainly. The signals that stop a job are held except
+// while a key is awaited (ppoll with `mask`): a stop sets `*stopped`, and the read returns the
+// question to its caller, as does a read that fails with EIO (the tool's job is in the
+// background, or the terminal hung up). An empty line that comes within `hastyMs` of the
+// question being drawn is thrown away and the question drawn again: nobody has read it by
+// then, it is the second Enter of a double press, and Enter alone is Yes. An explicit answer
+// counts at once; from pipes and files (0) every line counts.
+struct QuestionWait {
+  const sigset_t* mask = nullptr;
+  const volatile sig_atomic_t* stopped = nullptr;
   int hastyMs = 0;
 };
 
@@ -42,4 +43,5 @@ std::string QuestionText(const char* prompt);
 // Asks on `out`, and as well on `copy` unless it is -1 (the terminal, when `out` is not it).
 // Empty when the read was interrupted by a stop or by the background: nothing was answered,
 // and the caller asks again once the tool has the terminal back.
-std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy = -1);
+std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, int copy = -1,
+                               const QuestionWait& wait = QuestionWait());

@@ -108,11 +108,9 @@ void RestoreTerminalMode(const TerminalState& state, pid_t installer, bool conti
     return;
   }
   bool holds = TerminalHolder(STDIN_FILENO) == Holder::kTool;
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (!holds && TakesTerminalBack(foreground, state.foreground, continued, installer)) {
-    holds = tcsetpgrp(STDIN_FILENO, getpgrp()) == 0;
+  if (!holds && TakesTerminalBack(LearnForeground(STDIN_FILENO, installer), state.foreground, continued)) {
+    holds = TakeTerminalFrom(STDIN_FILENO, tcgetpgrp(STDIN_FILENO));
     if (!holds) ReportFailure("take the terminal back after " + after, errno, "the next question waits for fg");
-    if (holds) StopReadersLeftIn(foreground);
   }
   if (!holds) return;
   termios now;
@@ -126,28 +124,32 @@ void RestoreTerminalMode(const TerminalState& state, pid_t installer, bool conti
   }
 }
 
-// --- The question's line mode: the user's mode while the question's is set, for the handlers.
-int g_question_fd = -1;
-bool g_mode_set = false;
-termios g_user_mode;
-volatile sig_atomic_t g_stop = 0;
+// What the question's signal handlers reach, the terminal owner's only file-scope state: the
+// user's mode while the question's own is set, and a stop the user asked for.
+struct QuestionSignals {
+  int fd = -1;
+  bool modeSet = false;
+  termios userMode = {};
+  volatile sig_atomic_t stop = 0;
+};
+QuestionSignals g_question;
 
 // A signal that ends the tool at a question leaves the terminal as the user had it.
 void RestoreAndEnd(int signal) {
-  if (g_mode_set) tcsetattr(g_question_fd, TCSANOW, &g_user_mode);
+  if (g_question.modeSet) tcsetattr(g_question.fd, TCSANOW, &g_question.userMode);
   ::signal(signal, SIG_DFL);
   raise(signal);  // taken once this handler returns
   // The first process of a PID namespace is not ended by its own signal: it ends itself, as
   // the shell reports a job ended by one. The shell, seeing an exit and not a signal, starts no
   // new line after the question's: the tool does.
   if (getpid() == 1) {
-    if (write(g_question_fd, "\n", 1) < 0) {
+    if (write(g_question.fd, "\n", 1) < 0) {
     }
     _exit(128 + signal);
   }
 }
 
-void NoteStop(int signal) { g_stop = signal; }
+void NoteStop(int signal) { g_question.stop = signal; }
 
 }  // namespace
 
@@ -164,18 +166,46 @@ Holder TerminalHolder(int fd) {
   return n < 0 && errno == EIO ? Holder::kAnother : Holder::kUnknown;
 }
 
-bool TakeBackFromDescendants(int fd) {
-  const pid_t foreground = tcgetpgrp(fd);
-  if (!TakesTerminalBack(foreground, true, false, 0)) return false;
-  const SignalsHeld hold({SIGTTOU});
-  if (!hold.held() || tcsetpgrp(fd, getpgrp()) != 0) return false;
-  StopReadersLeftIn(foreground);
-  return true;
+bool TakesTerminalBack(const ForegroundFacts& foreground, bool heldAtStart, bool continued) {
+  if (!heldAtStart || !foreground.visible) return false;
+  return foreground.gone || (!continued && foreground.madeByTool);
 }
 
-bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t installer) {
-  if (!heldAtStart || foreground <= 0 || getpgrp() <= 0) return false;
-  return GroupGone(foreground) || (!continued && MadeByInstaller(foreground, installer));
+ForegroundFacts LearnForeground(int fd, pid_t installer) {
+  ForegroundFacts facts;
+  const pid_t group = tcgetpgrp(fd);
+  facts.visible = group > 0 && getpgrp() > 0;
+  if (!facts.visible) return facts;
+  facts.gone = GroupGone(group);
+  facts.madeByTool = MadeByInstaller(group, installer);
+  return facts;
+}
+
+BeforeAsking DecideBeforeAsking(const QuestionFacts& facts) {
+  if (facts.holder != Holder::kAnother) return BeforeAsking::kAsk;
+  // At a question the tool held the terminal when it began, and no stop of the user's is
+  // pending: what its installers left is the tool's to take back.
+  if (TakesTerminalBack(facts.foreground, true, false)) return BeforeAsking::kTakeBack;
+  return facts.firstOfNamespace || facts.canStop ? BeforeAsking::kWaitForFg : BeforeAsking::kDecline;
+}
+
+QuestionFacts LearnQuestionFacts(int fd) {
+  QuestionFacts facts;
+  facts.holder = TerminalHolder(fd);
+  if (facts.holder == Holder::kAnother) facts.foreground = LearnForeground(fd, 0);
+  struct sigaction action;
+  sigset_t mask;
+  facts.canStop = sigaction(SIGTTIN, nullptr, &action) == 0 && action.sa_handler == SIG_DFL &&
+                  sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 && !sigismember(&mask, SIGTTIN);
+  facts.firstOfNamespace = getpid() == 1;
+  return facts;
+}
+
+bool TakeTerminalFrom(int fd, pid_t group) {
+  const SignalsHeld hold({SIGTTOU});
+  if (!hold.held() || tcsetpgrp(fd, getpgrp()) != 0) return false;
+  StopReadersLeftIn(group);
+  return true;
 }
 
 // An installer may leave the terminal raw, in the background, or the input non-blocking; the
@@ -219,23 +249,23 @@ QuestionMode::QuestionMode(int fd) {
   termios user;
   if (TerminalHolder(fd) != Holder::kTool || tcgetattr(fd, &user) != 0) return;
   holds_ = true;
-  // A key is awaited only where these are let through (Attach); meanwhile a read from the
+  // A key is awaited only where these are let through (Wait); meanwhile a read from the
   // background fails (EIO) instead of stopping the tool, and drawing it never stops it.
   held_.emplace(std::initializer_list<int>{SIGTSTP, SIGTTIN, SIGTTOU});
   termios question = user;
   question.c_iflag = (question.c_iflag | ICRNL) & ~(INLCR | IGNCR);
   question.c_oflag |= OPOST | ONLCR;
   question.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-  g_user_mode = user;
-  g_question_fd = fd;
-  g_mode_set = !SameMode(question, user);
-  g_stop = 0;
+  g_question.userMode = user;
+  g_question.fd = fd;
+  g_question.modeSet = !SameMode(question, user);
+  g_question.stop = 0;
   const int ending[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
   for (std::size_t i = 0; i < 4; ++i) handled_[i].emplace(ending[i], RestoreAndEnd, true);
   handled_[4].emplace(SIGTSTP, NoteStop, false);
-  if (g_mode_set && tcsetattr(fd, TCSANOW, &question) != 0) {
+  if (g_question.modeSet && tcsetattr(fd, TCSANOW, &question) != 0) {
     ReportFailure("set the terminal's line mode for the question", errno);
-    g_mode_set = false;
+    g_question.modeSet = false;
   }
   // Only keys typed once the question is there answer it: a second Enter meant for the shell,
   // or one more after the last answer, must not say Yes to an installer nobody saw.
@@ -246,20 +276,19 @@ QuestionMode::QuestionMode(int fd) {
 
 QuestionMode::~QuestionMode() {
   if (!holds_) return;
-  if (g_mode_set && tcsetattr(g_question_fd, TCSANOW, &g_user_mode) != 0) {
+  if (g_question.modeSet && tcsetattr(g_question.fd, TCSANOW, &g_question.userMode) != 0) {
     ReportFailure("put back the terminal's mode after the question", errno);
   }
-  g_mode_set = false;
-  g_question_fd = -1;
+  g_question.modeSet = false;
+  g_question.fd = -1;
 }
 
-void QuestionMode::Attach(TerminalInput& input) const {
-  if (!holds_ || !held_->held()) return;
-  input.waitMask = &held_->before();
-  input.stopped = &g_stop;
+QuestionWait QuestionMode::Wait() const {
+  if (!holds_ || !held_->held()) return QuestionWait();
+  return QuestionWait{&held_->before(), &g_question.stop, kHastyEnterMs};
 }
 
-int QuestionMode::stopSignal() const { return g_stop; }
+int QuestionMode::stopSignal() const { return g_question.stop; }
 
 void StopWithJob(int signal) {
   if (getpid() != 1) {

@@ -3,7 +3,18 @@
 // The one owner of the terminal the tool shares with its installers and its shell: whether the
 // tool holds it, what an installer may change in it (saved before it starts and put back once
 // it has ended, as a shell does after a job), and the question's own line mode while it is
-// asked. "When does the tool take the terminal back?" is answered by TakesTerminalBack alone.
+// asked. Facts are gathered (LearnForeground, LearnQuestionFacts), decided by pure functions
+// (TakesTerminalBack, DecideBeforeAsking), then acted on.
+//
+// When does the tool take the terminal back? After an installer, before each question is
+// drawn, and whenever a read finds it another's: from a group nobody is left in, or one its
+// installer made (its own group, or one a descendant of the tool leads), never from a group the
+// user's shell gave it to (TakesTerminalBack).
+// What can read it after an installer? Nothing the installer left: each installer runs in a
+// process group of its own with the foreground (InstallerGetsOwnGroup), taken back at its end,
+// so what it left is a background job that stops at a read; one already waiting in a read is
+// stopped then (TakeTerminalFrom). Keys typed meanwhile are discarded, and an Enter alone
+// within half a second of a question answers nothing (QuestionWait).
 
 #include <signal.h>
 #include <sys/types.h>
@@ -14,7 +25,7 @@
 
 #include "platform/linux/signals.h"
 
-struct TerminalInput;
+#include "platform/linux/terminal_prompt.h"
 
 // Whose the terminal on `fd` is: by the groups' numbers where they can be seen, and where they
 // cannot (0 in a PID namespace: the groups live outside it) by a read of no bytes with SIGTTIN
@@ -47,19 +58,46 @@ bool InstallerGetsOwnGroup(const TerminalState& state);
 // again where the tool holds it (fg), and is continued either way (fg or bg).
 void FollowInstallerStop(TerminalState& state, pid_t installer, int signal);
 
-// The take-back rule, after an installer has ended while another group holds the terminal
-// (`foreground`): only when the tool held it at the start (`heldAtStart`), and only from a
-// group that no process is left in (it belongs to nobody), or, unless the user stopped and
-// continued the tool meanwhile (then the shell decides who holds it), from a group that
-// `installer` made (its own, or one led by a descendant of the tool). Any other holder was given
-// the terminal by the user: a shell after Ctrl-Z and bg, su's shell, a pager started meanwhile.
-// A group number that cannot be seen (0, in a PID namespace) is never taken from.
-bool TakesTerminalBack(pid_t foreground, bool heldAtStart, bool continued, pid_t installer);
+// What the take-back rule looks at, about the group that holds the terminal when the tool does
+// not (LearnForeground gathers it).
+struct ForegroundFacts {
+  bool visible = false;     // its number can be seen (not 0, as in a PID namespace)
+  bool gone = false;        // no process is left in it: it belongs to nobody
+  bool madeByTool = false;  // the installer's own, or led by a descendant of the tool
+};
 
-// At a question: takes the terminal on `fd` back from a group with nobody left in it or one led
-// by a descendant of the tool (an installer's child that took it), never from a group the
-// user's shell gave it to. True when the tool holds it again.
-bool TakeBackFromDescendants(int fd);
+// The take-back rule, whenever another group holds the terminal (after an installer, before a
+// question is drawn, when a read finds it another's): only when the tool held it when it began
+// (`heldAtStart`), and only from a group that is gone, or, unless the user stopped and
+// continued the tool meanwhile (then the shell decides who holds it), from one the tool's
+// installer made. Any other holder was given the terminal by the user: a shell after Ctrl-Z
+// and bg, su's shell, a pager started meanwhile. A group that cannot be seen is never taken from.
+bool TakesTerminalBack(const ForegroundFacts& foreground, bool heldAtStart, bool continued);
+
+// The facts about the group that holds `fd` now; `installer` is the one that just ended, or 0.
+ForegroundFacts LearnForeground(int fd, pid_t installer);
+
+// What to do before a question is drawn, from whose the terminal is.
+enum class BeforeAsking {
+  kAsk,        // the tool's, or whose cannot be told
+  kTakeBack,   // what an installer left holds it (TakesTerminalBack): the tool takes it back
+  kWaitForFg,  // the user's: stop with the job until fg brings the tool back
+  kDecline,    // the user's, and the tool cannot stop to wait (SIGTTIN ignored or held)
+};
+struct QuestionFacts {
+  Holder holder = Holder::kUnknown;
+  ForegroundFacts foreground;     // of the holder, when it is another
+  bool canStop = true;            // a read from the background stops the tool (SIGTTIN's default)
+  bool firstOfNamespace = false;  // PID 1, whom nothing of its own stops: it waits, asleep
+};
+BeforeAsking DecideBeforeAsking(const QuestionFacts& facts);
+
+// The facts for the terminal on `fd` now.
+QuestionFacts LearnQuestionFacts(int fd);
+
+// Takes the terminal on `fd` back from `group` (SIGTTOU held meanwhile) and stops what waits
+// in that group to read the terminal. True when the tool holds it.
+bool TakeTerminalFrom(int fd, pid_t group);
 
 // After the installer `installer` (named `after` in a failure's line) has ended: the mode,
 // the foreground (TakesTerminalBack) and keys typed meanwhile, but only on a terminal the tool
@@ -82,8 +120,8 @@ class QuestionMode {
   QuestionMode(const QuestionMode&) = delete;
   QuestionMode& operator=(const QuestionMode&) = delete;
 
-  // Lets `input`'s reads be interrupted as above.
-  void Attach(TerminalInput& input) const;
+  // How the question's reads wait under these terms: AskYesNo's last argument.
+  QuestionWait Wait() const;
   int stopSignal() const;
 
  private:
