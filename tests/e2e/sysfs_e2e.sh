@@ -287,6 +287,25 @@ stopped_during_installer() {
 test_case "Ctrl-Z, bg during an installer: the shell keeps the terminal, fg brings the next question once" \
   stopped_during_installer
 
+# Ctrl-Z, then fg, during an installer that then reads a line from the terminal: fg continues
+# both, the installer has the terminal again and takes the line, and Ctrl-C reaches it alone.
+fg_during_installer() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 \
+    '#!/bin/sh\nsleep 1 &\necho "gantry started"\nwait\necho "gantry asks"\nread line\necho "gantry read $line"\nsleep 30 &\necho "gantry sleeps"\nwait\n'
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+    expect "Stopped" expect 'shell> ' type $'fg\r' expect "gantry asks" type $'hello\r' expect "gantry read hello" \
+    expect "gantry sleeps" type $'\x03' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'echo tool-$?\r' expect 'tool-0' \
+    expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "Ctrl-Z, fg during an installer: it has the terminal again, reads its line, and Ctrl-C reaches it alone" \
+  fg_during_installer
+
 started_in_background() {
   four_kinds
   local transcript rc
