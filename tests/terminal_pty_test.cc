@@ -375,6 +375,20 @@ TEST_F(TerminalTest, AnOrphanThatEndsWhileAQuestionWaitsIsReaped) {
   EXPECT_EQ(tool.Wait(), 0);
 }
 
+// With no question after the last installer, what was typed during it and left unread is
+// discarded all the same: it must not reach the shell that reads next.
+TEST_F(TerminalTest, KeysTypedDuringTheLastInstallerDoNotReachWhatReadsNext) {
+  Script("installWait.bat", "echo please wait\nuntil bash -c 'read -t 0'; do sleep 0.05; done\n");
+  PtySession tool(Run({"installWait.bat"}, {}));
+  ASSERT_TRUE(tool.WaitFor("please wait")) << tool.transcript();
+  tool.Type("rm -rf ~\r");
+  EXPECT_TRUE(tool.WaitFor("results:")) << tool.transcript();
+  EXPECT_EQ(tool.Wait(), 0);
+  int pending = -1;
+  ASSERT_EQ(ioctl(tool.terminal(), FIONREAD, &pending), 0);
+  EXPECT_EQ(pending, 0) << "bytes left for the next reader";
+}
+
 TEST_F(TerminalTest, AQuestionLargerThanTheTerminalBufferIsShownWholeOnANonBlockingOutput) {
   // Standard input, output and error share one open terminal; the tool did not make it so.
   const std::string question = std::string(256 * 1024, 'q') + "?";

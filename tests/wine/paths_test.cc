@@ -134,6 +134,7 @@ int main() {
        "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1301bf;;;IU)", false},
       {"permissions: Everyone may append (create a subfolder)", "O:BAD:(A;;FA;;;BA)(A;;0x4;;;WD)", false},
       {"permissions: users may change the permissions", "O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)", false},
+      {"permissions: users may delete what lies in it", "O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", false},
       {"permissions: users hold generic write", "O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", false},
       {"permissions: files made here inherit the users' write", "O:BAD:(A;;FA;;;BA)(A;OIIO;GW;;;BU)", false},
       {"permissions: owned by the user, administrators alone listed", "O:" + user + "D:P(A;;FA;;;BA)", false},
