@@ -577,41 +577,31 @@ python C:\Python27|C:\\Python27|users other than administrators can change it
 data C:\ProgramData\Tools|C:\\ProgramData\\Tools|users other than administrators can change it
 TABLE
 
-# The folder judged is the folder searched: a PATH entry with a trailing space ("C:\nosuch ")
-# is opened by the system as "C:\nosuch", but a script is looked up in "C:\nosuch \", a folder
-# any user may make. The script found there is judged by its own real path, and the line says
-# why that folder, not another, was passed over.
-trailing_space() {
+# A script on PATH in a folder that is not what its entry seems, judged by what holds it. The
+# folder judged is the folder searched: an entry with a trailing space ("C:\nosuch ") is opened
+# by the system as "C:\nosuch", but the script is looked up in "C:\nosuch \", a folder any user
+# may make. A network folder's owner and permissions are what its server claims: never searched
+# (Wine reaches \\server\share through the prefix's dosdevices/unc). FOLDER (in the prefix) |
+# the PATH entry | why the line says it was passed over.
+path_not_searched() {
   devices "$G"
   setup_tool
-  local folder="$WINEPREFIX/drive_c/nosuch "
+  local folder="$WINEPREFIX/$1"
   mkdir -p "$folder"
   script "$folder" installGantryScanner
   not_ran=("$folder/installGantryScanner")
-  WINEPATH='C:\nosuch ' answer_tool "$(dialog "Gantry Surface Scanner")" \
-    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal 'C:\nosuch ') holds one, but it is not searched: users other than administrators can change it" yes
+  WINEPATH=$2 answer_tool "$(dialog "Gantry Surface Scanner")" \
+    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$2") holds one, but it is not searched: $3" yes
   local status=$?
-  rm -rf "$folder"
+  rm -rf "$folder" "$WINEPREFIX/dosdevices/unc"
   return $status
 }
-test_case "a PATH entry with a trailing space: the folder that holds the script is the one judged" trailing_space
-
-# A network folder's owner and permissions are what its server claims: never searched on PATH.
-# Wine reaches \\server\share through the prefix's dosdevices/unc.
-network_path() {
-  devices "$G"
-  setup_tool
-  local share=$WINEPREFIX/dosdevices/unc/server/share/bin
-  mkdir -p "$share"
-  script "$share" installGantryScanner
-  not_ran=("$share/installGantryScanner")
-  WINEPATH='\\server\share\bin' answer_tool "$(dialog "Gantry Surface Scanner")" \
-    "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal '\\server\share\bin') holds one, but it is not searched: it is on a network share" yes
-  local status=$?
-  rm -rf "$WINEPREFIX/dosdevices/unc"
-  return $status
-}
-test_case "a network folder on PATH (\\\\server\\share\\bin): passed over, and the line says why" network_path
+while IFS='|' read -r name folder entry why; do
+  test_case "$name" path_not_searched "$folder" "$entry" "$why"
+done <<'TABLE'
+a PATH entry with a trailing space: the folder that holds the script is the one judged|drive_c/nosuch |C:\nosuch |users other than administrators can change it
+a network folder on PATH (\\server\share\bin): passed over, and the line says why|dosdevices/unc/server/share/bin|\\server\share\bin|it is on a network share
+TABLE
 
 # Started from a share, Wine names the exe "UNC\server\share\kit\usboffer.exe", a path
 # relative to the working folder: a script planted there under that name must never run. The
