@@ -287,6 +287,36 @@ stopped_during_installer() {
 test_case "Ctrl-Z, bg during an installer: the shell keeps the terminal, fg brings the next question once" \
   stopped_during_installer
 
+# The tool started by a wrapper in the same job (sh -c; sudo without use_pty, with its own
+# sudoers in this suite's mount namespace): Ctrl-Z during an installer stops the whole job, so
+# the shell sees it stopped, and fg continues the installer. WRAPPER | what starts the tool.
+wrapped_stop() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 "$slow_gantry"
+  if [ "$1" = sudo ]; then
+    printf 'Defaults !use_pty\nroot ALL=(ALL:ALL) ALL\n' >"$root/case/sudoers"
+    chmod 440 "$root/case/sudoers"
+    mount --bind "$root/case/sudoers" /etc/sudoers || return 1
+  fi
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "set -b; $(eval "printf '%s' \"$2\"")"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+    expect "Stopped" expect 'shell> ' type $'fg\r' expect "gantry ended" \
+    expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r' \
+    -- bash --norc --noprofile -i)
+  rc=$?
+  [ "$1" != sudo ] || umount /etc/sudoers
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+while IFS='|' read -r wrapper start; do
+  test_case "Ctrl-Z during an installer of a tool $wrapper started: the whole job stops, fg goes on" \
+    wrapped_stop "$wrapper" "$start"
+done <<'TABLE'
+sh -c|sh -c '$tool/usboffer'
+sudo|sudo $tool/usboffer
+TABLE
+
 # Ctrl-Z, then fg, during an installer that then reads a line from the terminal: fg continues
 # both, the installer has the terminal again and takes the line, and Ctrl-C reaches it alone.
 fg_during_installer() {

@@ -224,7 +224,11 @@ void FollowInstallerStop(TerminalState& state, pid_t installer, int signal) {
     const SignalsHeld hold({SIGTTOU});
     if (hold.held() && tcgetpgrp(STDIN_FILENO) == installer) tcsetpgrp(STDIN_FILENO, getpgrp());
   }
-  StopWithJob(signal == SIGTTIN || signal == SIGTTOU ? signal : SIGTSTP);
+  // The whole job stops, as a Ctrl-Z would have stopped it with the installer in it: a wrapper
+  // that started the tool (sh -c) too, so that the shell sees its job stopped. The tool stops
+  // within the call, and it returns once the job is continued.
+  const int stop = signal == SIGTTIN || signal == SIGTTOU ? signal : SIGTSTP;
+  if (kill(0, stop) != 0) StopWithJob(stop);
   // fg gave the terminal back to the tool's job: the installer has it again, as before its stop.
   if (TerminalHolder(STDIN_FILENO) == Holder::kTool) {
     const SignalsHeld hold({SIGTTOU});

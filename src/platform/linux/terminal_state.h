@@ -53,9 +53,10 @@ void SaveTerminal(TerminalState* state);
 bool InstallerGetsOwnGroup(const TerminalState& state);
 
 // The installer in its own group (`installer`) stopped by `signal` (Ctrl-Z, or a read from the
-// background): the tool takes the terminal back and stops its own job with the same signal, so
-// that the user's shell sees the job stopped. Once continued, the installer gets the terminal
-// again where the tool holds it (fg), and is continued either way (fg or bg).
+// background): the tool takes the terminal back and stops its own job (its whole process
+// group) with the same signal, so that the user's shell sees the job stopped. Once continued,
+// the installer gets the terminal again where the tool holds it (fg), and is continued either
+// way (fg or bg).
 void FollowInstallerStop(TerminalState& state, pid_t installer, int signal);
 
 // What the take-back rule looks at, about the group that holds the terminal when the tool does
