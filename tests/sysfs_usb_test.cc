@@ -112,6 +112,7 @@ TEST_F(SysfsTree, BadAttributesMakeOnlyThatDeviceUnreadable) {
       {"no newline is fine", "a7c2", "0100", kFound},
       {"three digits", "a7c\n", "0100\n", "<unreadable>"},
       {"five digits", "a7c20\n", "0100\n", "<unreadable>"},
+      {"five bytes with no newline", "a7c20", "0100\n", "<unreadable>"},
       {"not hex", "a7g2\n", "0100\n", "<unreadable>"},
       {"empty", "", "0100\n", "<unreadable>"},
       {"a NUL inside", kNul, "0100\n", "<unreadable>"},
