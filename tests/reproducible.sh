@@ -21,20 +21,18 @@ export GNUPGHOME=$keys/gnupg
 echo "releasing $(git -C "$top" log -1 --format='%h (%cd)' --date=iso) twice, in two folders: signed, then not"
 
 # release CLONE OUT [VAR=VALUE...]: a clean clone's own release script, its output kept; as
-# the account $as_user names when it is set.
+# the account $as_user names when it is set, in a clone of its own (root's tree, wherever it
+# lies, may be closed to it).
 as_user=
 release() {
   local clone=$1 out=$2 run=()
   shift 2
+  git clone -q --no-local "$top" "$clone" || return 1
   if [ -n "$as_user" ]; then
     run=(setpriv --reuid="$as_user" --regid="$as_user" --clear-groups env HOME="$work/home")
-    mkdir -p "$work/home" "$out" "$(dirname "$clone")" && chown "$as_user:$as_user" "$work/home" "$out" "$(dirname "$clone")" &&
-      chmod 755 "$work" || return 1
-    # The account may clone this tree, which is root's: its own git configuration says so (the
-    # upload side of a clone reads no configuration from the environment).
-    printf '[safe]\n\tdirectory = *\n' >"$work/home/.gitconfig"
+    mkdir -p "$work/home" "$out" && chown -R "$as_user:$as_user" "$work/home" "$out" "$clone" && chmod 755 "$work" ||
+      return 1
   fi
-  "${run[@]}" git clone -q --no-local "$top" "$clone" || return 1
   (cd "$clone" && "${run[@]}" env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
   local status=$?
   sed 's/^/  /' "$out.log"
