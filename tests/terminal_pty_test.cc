@@ -304,20 +304,32 @@ TEST_F(TerminalTest, KeysTypedWhileAnInstallerRunsDoNotAnswerTheNextQuestion) {
 // to a later question. It is left in the installer's own group, in the background once the
 // installer has ended, so its read stops it instead.
 TEST_F(TerminalTest, WhatAnInstallerLeftBehindNeverReadsTheNextAnswer) {
-  // The installer ends once its child waits in its read (the system call's number in /proc), so
-  // that the read began while the installer's group held the terminal.
-  Script("installLeaves.bat", "(read line </dev/tty; echo \"child took: $line\") &\nchild=$!\n"
-                              "until [ \"$(cut -d' ' -f1 /proc/$child/syscall)\" = " + std::to_string(SYS_read) +
-                                  " ]; do sleep 0.01; done\necho installer ends\n");
-  PtySession tool(Run({"installLeaves.bat"}, {"Next?", "Last?"}));
-  ASSERT_TRUE(tool.WaitFor("installer ends")) << tool.transcript();
-  ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
-  tool.Type("n\r");
-  ASSERT_TRUE(tool.WaitFor(Prompt("Last?"))) << tool.transcript();
-  tool.Type("n\r");
-  EXPECT_TRUE(tool.WaitFor("results:no,no,")) << tool.transcript();
-  EXPECT_EQ(tool.Wait(), 0);
-  EXPECT_EQ(tool.transcript().find("child took"), std::string::npos) << tool.transcript();
+  const struct {
+    const char* name;
+    const char* before;  // what the child does before its read
+  } cases[] = {
+      {"a reader", ""},
+      // A background read would not stop it: it is stopped outright.
+      {"a reader that ignores SIGTTIN", "trap '' TTIN; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The installer ends once its child waits in its read (the system call's number in /proc),
+    // so that the read began while the installer's group held the terminal.
+    Script("installLeaves.bat", std::string("(") + c.before +
+                                    "read line </dev/tty; echo \"child took: $line\") &\nchild=$!\n"
+                                    "until [ \"$(cut -d' ' -f1 /proc/$child/syscall)\" = " +
+                                    std::to_string(SYS_read) + " ]; do sleep 0.01; done\necho installer ends\n");
+    PtySession tool(Run({"installLeaves.bat"}, {"Next?", "Last?"}));
+    ASSERT_TRUE(tool.WaitFor("installer ends")) << tool.transcript();
+    ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
+    tool.Type("n\r");
+    ASSERT_TRUE(tool.WaitFor(Prompt("Last?"))) << tool.transcript();
+    tool.Type("n\r");
+    EXPECT_TRUE(tool.WaitFor("results:no,no,")) << tool.transcript();
+    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(tool.transcript().find("child took"), std::string::npos) << tool.transcript();
+  }
 }
 
 // A child an installer left takes the foreground while the next question is shown, and stays

@@ -407,7 +407,8 @@ int PressKeyInConsole(const char* exe, const char* wanted, const char* how) {
     return WriteConsoleInputW(in, keys, 2, &written) && written == 2;
   };
   bool pressed = true;
-  for (const WORD key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_CAPITAL, VK_SNAPSHOT}) pressed = press(key, 0) && pressed;
+  for (const WORD key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_CAPITAL, VK_SNAPSHOT})
+    pressed = press(key, 0) && pressed;
   Sleep(1000);
   std::printf("%s a second later\n", FindProcess(exe) != 0 ? "still running" : "ended");
   if (std::strcmp(how, "ctrlc") == 0) {

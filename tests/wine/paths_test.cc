@@ -106,14 +106,18 @@ int main() {
     ExpectText(c.name, InsideAny(c.folder, profiles) ? "inside" : "outside", c.inside ? "inside" : "outside");
   }
 
-  // Who may change a PATH folder, from descriptors as Windows gives them (Wine gives every
-  // folder to its one user, so real ones are written out here). TI is TrustedInstaller.
+  // Who may change an entry on the way to a script, from descriptors as Windows gives them (Wine
+  // gives every folder to its one user, so real ones are written out here). TI is
+  // TrustedInstaller. The same list means another thing where the entry stands: the script's
+  // folder (the default), a folder above it (safe when nobody else may rename or remove what
+  // lies in it), the file (when nobody else may write it).
   const std::string ti = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
   const std::string user = "S-1-5-21-1004336348-1177238915-682003330-1001";
   const struct {
     const char* name;
     std::string sddl;
     bool onlyAdministrators;
+    Standing standing = Standing::kScriptsFolder;
   } descriptors[] = {
       {"permissions: the system folder (TrustedInstaller's, users read)",
        "O:" + ti + "D:P(A;;FA;;;" + ti + ")(A;OICIIO;GA;;;CO)(A;;0x1301bf;;;SY)(A;;0x1301bf;;;BA)(A;;0x1200a9;;;BU)",
@@ -138,48 +142,27 @@ int main() {
       {"permissions: users hold generic write", "O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", false},
       {"permissions: files made here inherit the users' write", "O:BAD:(A;;FA;;;BA)(A;OIIO;GW;;;BU)", false},
       {"permissions: owned by the user, administrators alone listed", "O:" + user + "D:P(A;;FA;;;BA)", false},
-  };
-  for (const auto& c : descriptors) {
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    const std::wstring wide(c.sddl.begin(), c.sddl.end());
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
-      ExpectText(c.name, "not converted, error " + std::to_string(GetLastError()), "converted");
-      continue;
-    }
-    ExpectText(c.name, OnlyAdministratorsChange(sd) ? "only administrators" : "others too",
-               c.onlyAdministrators ? "only administrators" : "others too");
-    LocalFree(sd);
-  }
-  // The same list means another thing where the entry stands: a folder above the script's is
-  // safe when nobody else may rename or remove what lies in it, the file when nobody else may
-  // write it.
-  const struct {
-    const char* name;
-    std::string sddl;
-    Standing standing;
-    bool onlyAdministrators;
-  } standings[] = {
       {"on the way: C:\\ (Authenticated Users create folders, modify below)",
        "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)(A;OICIIO;SD"
        "GWGR;;;AU)",
-       Standing::kOnTheWay, true},
+       true, Standing::kOnTheWay},
       {"the script's folder: C:\\ (Authenticated Users create folders)",
-       "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)", Standing::kScriptsFolder, false},
+       "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)", false, Standing::kScriptsFolder},
       {"on the way: ProgramData (users create files and folders)",
-       "O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x6;;;BU)",
-       Standing::kOnTheWay, true},
+       "O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x6;;;BU)", true,
+       Standing::kOnTheWay},
       {"on the way: Users\\Public (INTERACTIVE may rename it)",
-       "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;IU)", Standing::kOnTheWay, false},
-      {"on the way: users may delete what lies in it", "O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", Standing::kOnTheWay, false},
-      {"on the way: owned by the user", "O:" + user + "D:P(A;;FA;;;BA)", Standing::kOnTheWay, false},
-      {"the script: an administrator's, users read", "O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)",
-       Standing::kScript, true},
+       "O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;IU)", false, Standing::kOnTheWay},
+      {"on the way: users may delete what lies in it", "O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", false, Standing::kOnTheWay},
+      {"on the way: owned by the user", "O:" + user + "D:P(A;;FA;;;BA)", false, Standing::kOnTheWay},
+      {"the script: an administrator's, users read", "O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)", true,
+       Standing::kScript},
       {"the script: moved in, the user's own list kept",
-       "O:" + user + "D:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;FA;;;" + user + ")", Standing::kScript, false},
-      {"the script: an administrator's, users may append", "O:BAD:(A;;FA;;;BA)(A;;0x4;;;BU)", Standing::kScript, false},
-      {"the script: an administrator's, users may write", "O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", Standing::kScript, false},
+       "O:" + user + "D:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;FA;;;" + user + ")", false, Standing::kScript},
+      {"the script: an administrator's, users may append", "O:BAD:(A;;FA;;;BA)(A;;0x4;;;BU)", false, Standing::kScript},
+      {"the script: an administrator's, users may write", "O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", false, Standing::kScript},
   };
-  for (const auto& c : standings) {
+  for (const auto& c : descriptors) {
     PSECURITY_DESCRIPTOR sd = nullptr;
     const std::wstring wide(c.sddl.begin(), c.sddl.end());
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
@@ -220,8 +203,11 @@ int main() {
        "users other than administrators can change C:\\Tools"},
       {"way: an administrator's folder in Users\\Public",
        L"C:\\Users\\Public\\kit\\x.bat",
-       {{L"C:\\", admin}, {L"C:\\Users", admin}, {L"C:\\Users\\Public", publicFolder},
-        {L"C:\\Users\\Public\\kit", admin}, {L"C:\\Users\\Public\\kit\\x.bat", admin}},
+       {{L"C:\\", admin},
+        {L"C:\\Users", admin},
+        {L"C:\\Users\\Public", publicFolder},
+        {L"C:\\Users\\Public\\kit", admin},
+        {L"C:\\Users\\Public\\kit\\x.bat", admin}},
        "users other than administrators can change C:\\Users\\Public"},
       {"way: a script at a drive's root", L"D:\\x.bat", {{L"D:\\", admin}, {L"D:\\x.bat", admin}}, ""},
       {"way: a folder above whose permissions cannot be read",

@@ -68,7 +68,7 @@ int RegularFileError(const std::string& path) {
 // place. Nor a script on PATH that others than root could have put there (trusted_path.h).
 FoundCommand FindCommand(const std::string& name) {
   FoundCommand found;
-  std::string denied;  // the folders that could not be searched, for the line
+  std::string denied;      // the folders that could not be searched, for the line
   std::string passedOver;  // the first PATH folder that held one but was not trusted, and why
   auto look = [&](const std::string& folder, const char* what) {
     const int error = RegularFileError(Join(folder, name));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/error_line.h"
 #include "platform/linux/terminal_prompt.h"
@@ -78,15 +79,37 @@ bool ReadsTerminal(pid_t pid, dev_t terminal) {
   return stat(path, &info) == 0 && S_ISCHR(info.st_mode) && (info.st_rdev == terminal || info.st_rdev == makedev(5, 0));
 }
 
+// The state letter of process `pid` ('T' stopped), '\0' when it is gone.
+char StateOf(pid_t pid) {
+  const std::string stat = ProcLine(pid, "stat");
+  const char* close = std::strrchr(stat.c_str(), ')');
+  char state = '\0';
+  return close != nullptr && std::sscanf(close + 1, " %c", &state) == 1 ? state : '\0';
+}
+
+// Whether process `pid` has stopped or gone within about a second, looked at every 5 ms.
+bool StoppedSoon(pid_t pid) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const char state = StateOf(pid);
+    if (state == '\0' || state == 'T' || state == 't') return true;
+    usleep(5000);
+  }
+  return false;
+}
+
 // A read of the terminal begun while the group held it goes on once the group is in the
 // background: the kernel looks whose the terminal is only when a read starts. Each process
 // of `group` waiting so is stopped, as a background job's read would be (SIGTTIN); continued,
-// its read starts again and stops it again. The group's other processes go on.
+// its read starts again and stops it again. The group's other processes go on. Each is seen
+// stopped before the caller goes on: woken by the signal, a reader still takes what was typed
+// before it handles it, byte by byte as a shell's read does. One that ignores or holds SIGTTIN
+// is stopped outright (SIGSTOP).
 void StopReadersLeftIn(pid_t group) {
   struct stat own;
   if (group <= 0 || group == getpgrp() || GroupGone(group) || fstat(STDIN_FILENO, &own) != 0) return;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return;
+  std::vector<pid_t> readers;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
@@ -94,9 +117,12 @@ void StopReadersLeftIn(pid_t group) {
     const char* close = std::strrchr(stat.c_str(), ')');
     int pgrp = 0;
     if (close == nullptr || std::sscanf(close + 1, " %*c %*d %d", &pgrp) != 1 || pgrp != group) continue;
-    if (ReadsTerminal(pid, own.st_rdev)) kill(pid, SIGTTIN);
+    if (ReadsTerminal(pid, own.st_rdev) && kill(pid, SIGTTIN) == 0) readers.push_back(pid);
   }
   closedir(proc);
+  for (const pid_t pid : readers) {
+    if (!StoppedSoon(pid) && kill(pid, SIGSTOP) == 0) StoppedSoon(pid);
+  }
 }
 
 // SIGTTOU is held meanwhile, so that taking the foreground back does not stop the tool; where

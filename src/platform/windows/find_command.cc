@@ -75,9 +75,9 @@ std::wstring ProfileFolder() {
 // The descriptor of the entry at a real path itself, a link never followed.
 DWORD ReadDescriptorAt(const std::wstring& path, PSECURITY_DESCRIPTOR* sd) {
   // \\?\: the entry as named, a trailing space or dot kept, as the start will name it.
-  const HANDLE entry = CreateFileW((L"\\\\?\\" + path).c_str(), READ_CONTROL,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE entry =
+      CreateFileW((L"\\\\?\\" + path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return GetLastError();
   const DWORD error = GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                       nullptr, nullptr, nullptr, nullptr, sd);
@@ -94,8 +94,7 @@ bool OnNetwork(const std::wstring& real) {
 
 // Why the script at `candidate`, found in a PATH folder, may not run; empty when it may, and
 // then *real is the path to start it by: the text judged is the text started.
-std::string WhyPassedOver(const std::wstring& candidate, std::wstring* profile, bool* profileRead,
-                          std::wstring* real) {
+std::string WhyPassedOver(const std::wstring& candidate, std::wstring* profile, bool* profileRead, std::wstring* real) {
   if (IsNetworkPath(candidate)) return "it is on a network share";
   const OpenFolder open(candidate);
   if (open.handle() == INVALID_HANDLE_VALUE) {
@@ -228,8 +227,8 @@ std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read) {
     PSECURITY_DESCRIPTOR sd = nullptr;
     const DWORD error = read(entry.path, &sd);
     if (error != 0) {
-      return (name == "it" ? std::string("its permissions") : "the permissions of " + name) +
-             " could not be read, " + ErrorWords(static_cast<int>(error));
+      return (name == "it" ? std::string("its permissions") : "the permissions of " + name) + " could not be read, " +
+             ErrorWords(static_cast<int>(error));
     }
     const bool onlyAdministrators = OnlyAdministratorsChange(sd, entry.standing);
     LocalFree(sd);
@@ -295,6 +294,7 @@ FoundCommand FindCommand(const std::wstring& name) {
                               : "the tool's folder (" + Narrow(ownNotSearched) + ", which is no full path)";
   found.notFound = "not in " + own + ", " + Narrow(folders[1]) + ", " + Narrow(folders[2]) +
                    " or a folder of PATH that only administrators can change; the working folder is "
-                   "never searched" + passedOver;
+                   "never searched" +
+                   passedOver;
   return found;
 }

@@ -31,7 +31,8 @@ std::wstring WithoutExtendedPrefix(const std::wstring& path) {
 bool IsNetworkPath(const std::wstring& path) {
   if (path.size() < 2 || (path[0] != L'\\' && path[0] != L'/') || (path[1] != L'\\' && path[1] != L'/')) return false;
   const bool device = path.size() > 3 && (path[2] == L'?' || path[2] == L'.') && (path[3] == L'\\' || path[3] == L'/');
-  const bool drive = device && path.size() > 5 && ((path[4] >= L'A' && path[4] <= L'Z') || (path[4] >= L'a' && path[4] <= L'z')) && path[5] == L':';
+  const bool drive = device && path.size() > 5 &&
+                     ((path[4] >= L'A' && path[4] <= L'Z') || (path[4] >= L'a' && path[4] <= L'z')) && path[5] == L':';
   return !drive;
 }
 

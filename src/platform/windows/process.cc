@@ -113,8 +113,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // The system's places by the system's values: the user's own windir or SystemRoot
   // (HKCU\Environment, any program of theirs writes it) would point the elevated installer's
   // %SystemRoot%\System32\... at a program of the user's.
-  const std::wstring windows =
-      ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemWindowsDirectoryW(b, n); });
+  const std::wstring windows = ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemWindowsDirectoryW(b, n); });
   std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"},
                                                             {L"ComSpec", JoinPath(SystemFolder(), L"cmd.exe")}};
   if (!windows.empty()) {
