@@ -40,14 +40,26 @@ std::string ProcLine(pid_t pid, const char* file) {
   return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
-// The parent of process `pid`, from /proc; 0 where it cannot be read.
-pid_t ParentOf(pid_t pid) {
-  // "pid (name) state ppid ...": the name may hold blanks and parentheses, so from the last ')'.
+// What /proc says of process `pid`: its state letter ('T' stopped), parent and group; a state
+// of '\0' where it cannot be read (the process is gone).
+struct ProcStat {
+  char state = '\0';
+  int parent = 0;
+  int group = 0;
+};
+ProcStat StatOf(pid_t pid) {
+  // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses, so from the last ')'.
   const std::string stat = ProcLine(pid, "stat");
   const char* close = std::strrchr(stat.c_str(), ')');
-  int parent = 0;
-  return close != nullptr && std::sscanf(close + 1, " %*c %d", &parent) == 1 ? parent : 0;
+  ProcStat facts;
+  if (close == nullptr || std::sscanf(close + 1, " %c %d %d", &facts.state, &facts.parent, &facts.group) != 3) {
+    return ProcStat();
+  }
+  return facts;
 }
+
+// The parent of process `pid`, from /proc; 0 where it cannot be read.
+pid_t ParentOf(pid_t pid) { return StatOf(pid).parent; }
 
 // A group the installer made: its own, or one led by a process that descends from the tool.
 bool MadeByInstaller(pid_t group, pid_t installer) {
@@ -79,18 +91,10 @@ bool ReadsTerminal(pid_t pid, dev_t terminal) {
   return stat(path, &info) == 0 && S_ISCHR(info.st_mode) && (info.st_rdev == terminal || info.st_rdev == makedev(5, 0));
 }
 
-// The state letter of process `pid` ('T' stopped), '\0' when it is gone.
-char StateOf(pid_t pid) {
-  const std::string stat = ProcLine(pid, "stat");
-  const char* close = std::strrchr(stat.c_str(), ')');
-  char state = '\0';
-  return close != nullptr && std::sscanf(close + 1, " %c", &state) == 1 ? state : '\0';
-}
-
 // Whether process `pid` has stopped or gone within about a second, looked at every 5 ms.
 bool StoppedSoon(pid_t pid) {
   for (int tries = 0; tries < 200; ++tries) {
-    const char state = StateOf(pid);
+    const char state = StatOf(pid).state;
     if (state == '\0' || state == 'T' || state == 't') return true;
     usleep(5000);
   }
@@ -112,11 +116,7 @@ void StopReadersLeftIn(pid_t group) {
   std::vector<pid_t> readers;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    const std::string stat = ProcLine(pid, "stat");
-    const char* close = std::strrchr(stat.c_str(), ')');
-    int pgrp = 0;
-    if (close == nullptr || std::sscanf(close + 1, " %*c %*d %d", &pgrp) != 1 || pgrp != group) continue;
+    if (pid <= 0 || StatOf(pid).group != group) continue;
     if (ReadsTerminal(pid, own.st_rdev) && kill(pid, SIGTTIN) == 0) readers.push_back(pid);
   }
   closedir(proc);

@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/error_line.h"
@@ -94,7 +95,8 @@ bool OnNetwork(const std::wstring& real) {
 
 // Why the script at `candidate`, found in a PATH folder, may not run; empty when it may, and
 // then *real is the path to start it by: the text judged is the text started.
-std::string WhyPassedOver(const std::wstring& candidate, std::wstring* profile, bool* profileRead, std::wstring* real) {
+// `profile` is read at the first script found on PATH, and kept for the next.
+std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstring>* profile, std::wstring* real) {
   if (IsNetworkPath(candidate)) return "it is on a network share";
   const OpenFolder open(candidate);
   if (open.handle() == INVALID_HANDLE_VALUE) {
@@ -103,13 +105,10 @@ std::string WhyPassedOver(const std::wstring& candidate, std::wstring* profile, 
   *real = open.RealPath();
   if (real->empty()) return "its real path could not be told, " + ErrorWords(static_cast<int>(GetLastError()));
   if (OnNetwork(*real)) return "it is on a network share";
-  if (!*profileRead) {
-    *profile = ProfileFolder();
-    *profileRead = true;
-  }
+  if (!*profile) *profile = ProfileFolder();
   const std::wstring folder = real->substr(0, real->find_last_of(L'\\'));
-  if (!profile->empty() && InsideAny(folder, {*profile})) {
-    return "it lies in the user's profile (" + Narrow(*profile) + ")";
+  if (!(*profile)->empty() && InsideAny(folder, {**profile})) {
+    return "it lies in the user's profile (" + Narrow(**profile) + ")";
   }
   return WhyNotTrusted(*real, ReadDescriptorAt);
 }
@@ -276,12 +275,11 @@ FoundCommand FindCommand(const std::wstring& name) {
       passedOver = "; " + Narrow(candidate) + " is there, but it is not a file";
     }
   }
-  std::wstring profile;
-  bool profileRead = false;
+  std::optional<std::wstring> profile;
   for (const std::wstring& folder : path) {
     if (!IsFile(JoinPath(folder, name))) continue;
     std::wstring real;
-    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &profileRead, &real);
+    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &real);
     if (why.empty()) {
       found.path = real;
       return found;
