@@ -16,23 +16,28 @@ check "console subsystem" 'grep -qE "^Subsystem\s+00000003" <<<"$headers"'
 imports=$(grep -oP "DLL Name: \K\S+" <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
 # Imports are resolved before main can restrict the DLL search: each must be a KnownDLL, or
-# one planted beside the exe would load first. comctl32 is loaded late, by the manifest's name;
-# the 64-bit exe loads user32 and gdi32 late too, by delay import.
-check "only system DLLs, and no comctl32 before the first question" \
-  '! grep -qvxE "(kernel32|user32|gdi32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
-[ -z "${2:-}" ] || check "64-bit: no window DLL in the import table (user32 and gdi32 are delay-imported)" \
-  '! x86_64-w64-mingw32-objdump -p "$2/usboffer.exe" | grep -qiE "DLL Name: (user32|gdi32|comctl32)\.dll"'
+# one planted beside the exe would load first.
+check "only system DLLs" \
+  '! grep -qvxE "(kernel32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
+# The window DLLs load when a question or the closing line is due, not with the exe: user32 and
+# gdi32 are bound call by call from the layer's own table, comctl32 looked up by name.
+for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/usboffer.exe"}; do
+  dump=${pair%% *} file=${pair#* }
+  bits=32
+  [[ $dump == x86_64* ]] && bits=64
+  check "$bits-bit: no window DLL in the import table" \
+    '! "$dump" -p "$file" | grep -iE "DLL Name: (user32|gdi32|comctl32)\.dll"'
+done
 # Windows 7 SP1 is the oldest Windows the exe runs on: the header says so, so that an older one
 # refuses it with its own message, and every call it imports exists there.
-# calls OBJDUMP FILE: "dll Name" for each call the exe imports: by its import table, and by
-# delay import (user32, gdi32 in the 64-bit exe), which the link map beside the exe names.
+table=$(dirname "$0")/../../src/platform/windows/window_calls.cc
+check "the table of window calls is read" '[ "$(grep -cP "^\s*CALL\((user32|gdi32), \w+" "$table")" -gt 20 ]'
+# calls OBJDUMP FILE: "dll Name" for each call the exe imports: by its import table, and from the
+# table of window calls it binds at their first use.
 calls() {
   {
     "$1" -p "$2" | awk '/DLL Name:/ { dll = tolower($3); next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll { print dll, $3 }'
-    awk 'match($0, /lib(user32|gdi32)_delay\.a\(/) { dll = substr($0, RSTART + 3, RLENGTH - 12) ".dll"; next }
-         dll && match($0, /\((__imp_|_imp__)[A-Za-z0-9_]+/) {
-           name = substr($0, RSTART + 1, RLENGTH - 1); sub(/^(__imp_|_imp__)/, "", name); print dll, name }
-         { dll = "" }' "$(dirname "$2")/usboffer.map"
+    grep -oP '^\s*CALL\(\K(user32|gdi32), \w+' "$table" | sed 's/, /.dll /'
   } | sort -u
 }
 for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/usboffer.exe"}; do

@@ -807,11 +807,9 @@ planted_dlls() {
 test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
 
 # The window DLLs are loaded when a question is due, not before: a run with nothing to ask (the
-# common case) loads no common controls (the old exe did, and their theme with them), and the
-# 64-bit exe no user32 and gdi32 either (a quarter of such a run under Wine; the 32-bit exe
-# imports them). With a question they are loaded (comctl32 in the manifest's version 6), which
-# shows that the trace would see them. (32-bit Wine's own user32 loads the theme library
-# whatever the exe imports.)
+# common case) loads no common controls, user32 or gdi32 (user32 was a quarter of such a run
+# under Wine). With a question they are loaded (comctl32 in the manifest's version 6), which
+# shows that the trace would see them.
 dialog_dlls() {
   local asked=$1
   devices "$2"
@@ -819,10 +817,11 @@ dialog_dlls() {
   (cd "$elsewhere" && WINEDEBUG=+loaddll timeout 600 "$WINE" "$tool/usboffer.exe" >/dev/null 2>"$work/loaddll") &
   local run=$!
   [ "$asked" = no ] || (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer no >/dev/null 2>&1)
-  wait "$run"
+  wait "$run" || { echo "the tool's status: $?"; return 1; }
+  # The trace is the tool's own (its Setup API import loaded), so that an absence below means something.
+  grep -qiE 'Loaded L"[^"]*setupapi\.dll"' "$work/loaddll" || { echo "no setupapi in the trace: the tool did not start"; return 1; }
   local loaded
   local late='comctl32|user32|gdi32'
-  [ "$WINEARCH" = win64 ] || late=comctl32
   loaded=$(grep -oiE "Loaded L\"[^\"]*($late)\.dll\"" "$work/loaddll" | sort -u)
   if [ "$asked" = no ]; then
     [ -z "$loaded" ] || { echo "loaded with nothing to ask: $loaded"; return 1; }
