@@ -408,7 +408,7 @@ pid_namespace() {
     expect 'ticks' expect 'shell> ' type $'fg\r' expect "$(prompt "Gantry Surface Scanner")" type $'\x04')
   rc=$?
   ticks=$(grep -o '[0-9][0-9]*+[0-9][0-9]*' <<<"$transcript" | tail -1)
-  expect "exit code" "$rc" 0 && expect "the question before fg" "$(shown "Gantry" "${transcript%%fg*}")" 0 &&
+  expect "exit code" "$rc" 0 && expect "the question before fg" "$(shown "Gantry" "${transcript%%shell> fg*}")" 0 &&
     [ -n "$ticks" ] && [ $((ticks)) -lt 50 ] ||
     { echo "CPU ticks in 2 s: ${ticks:-none}; transcript:"; cat -A <<<"$transcript"; return 1; }
 }
@@ -823,6 +823,8 @@ memory_per_line() {
   rss() { /usr/bin/time -o "$root/case/rss" -f %M "$tool/usboffer" <"$1" >/dev/null 2>&1; cat "$root/case/rss"; }
   local small big
   small=$(rss "$(answers 'n\n')") big=$(rss "$root/huge")
+  # Both must be measured: without /usr/bin/time there is nothing to compare.
+  [[ $small =~ ^[0-9]+$ && $big =~ ^[0-9]+$ ]] || { echo "no peak memory measured: '$small', '$big'"; return 1; }
   [ $((big - small)) -lt 256 ] || { echo "$small KiB vs $big KiB"; return 1; }
 }
 test_case "memory does not grow with a 1 MiB line" memory_per_line
