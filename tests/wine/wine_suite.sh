@@ -714,12 +714,16 @@ standard_handles() {
   setup_tool
   printf '@echo off\r\necho installer-out\r\necho installer-err>&2\r\n"%%~dp0dialog_driver.exe" handle-check >"%%~dp0handle.txt"\r\n' \
     >"$tool/installGantryScanner.bat"
-  (cd "$tool" && timeout 600 "$WINE" dialog_driver.exe inherit 'C:\held-by-parent.txt' usboffer.exe \
-    2>&1 >"$work/stdout.txt" | cat >"$work/stderr.txt") &
-  local held=$!
+  # The tool's status comes through the driver, the first command of the pipe.
+  (cd "$tool" || exit 125
+   timeout 600 "$WINE" dialog_driver.exe inherit 'C:\held-by-parent.txt' usboffer.exe \
+     2>&1 >"$work/stdout.txt" | cat >"$work/stderr.txt"
+   exit "${PIPESTATUS[0]}") &
+  local held=$! status
   (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe answer yes >/dev/null 2>&1)
   wait "$held"
-  expect stdout "$(tr -d '\r' <"$work/stdout.txt")" installer-out &&
+  status=$?
+  expect "the tool's status" "$status" 0 && expect stdout "$(tr -d '\r' <"$work/stdout.txt")" installer-out &&
     expect stderr "$(tr -d '\r' <"$work/stderr.txt")" installer-err &&
     expect "handles" "$(tr -d '\r' <"$tool/handle.txt" 2>/dev/null)" "no handle of the tool's"
 }
