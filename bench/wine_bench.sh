@@ -6,11 +6,16 @@
 # one running (the desktop process already up). It fails on
 # a crash or a gross regression only (the exe over 3 times the floor): wall time on a shared
 # machine wanders.
-# Usage: wine_bench.sh BUILD_DIR [RUNS]   (BUILD_DIR holds usboffer.exe and the bench programs)
+# Usage: wine_bench.sh BUILD_DIR [RUNS [DEVICES...]]   (BUILD_DIR holds usboffer.exe and the
+# bench programs; DEVICES the device counts, 0 10 1000 3000 when none are given).
+# USBOFFER_BENCH_DESKTOP=running measures only with Wine running (in the emulated machine a
+# fresh Wine takes many seconds, which hides the exe).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/lib/suite.sh"
 build=$(readlink -f "$1") runs=${2:-9}
+counts=("${@:3}")
+[ ${#counts[@]} -gt 0 ] || counts=(0 10 1000 3000)
 if file "$build/usboffer.exe" | grep -q x86-64; then
   WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 else
@@ -63,7 +68,7 @@ run_ms() {
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
 crashed=0 gross=0 holder=
-for desktop in none running; do
+for desktop in ${USBOFFER_BENCH_DESKTOP:-none running}; do
   cold=true
   holder=
   if [ "$desktop" = running ]; then
@@ -71,9 +76,10 @@ for desktop in none running; do
     # A Wine process kept running keeps the wineserver and its desktop process alive.
     "$WINE" cmd /c "ping -n 100000 127.0.0.1 >nul" >/dev/null 2>&1 &
     holder=$!
-    sleep 3
+    # One run not counted: it waits for what the holder started (server, services) to be up.
+    run_ms empty_program.exe false >/dev/null
   fi
-  for devices in 0 10 1000 3000; do
+  for devices in "${counts[@]}"; do
     plant "$devices"
     [ "$desktop" = running ] || "$WINESERVER" -k >/dev/null 2>&1
     : >"$work/empty.ms"; : >"$work/floor.ms"; : >"$work/exe.ms"
@@ -99,5 +105,5 @@ for desktop in none running; do
 done
 verdict "every run under Wine ended normally" "$crashed" "$crashed runs failed"
 verdict "the exe within 3 times the floor (a gross regression otherwise; noise is not judged)" "$gross" \
-  "$gross of 8 settings over 3 times"
+  "$gross settings over 3 times"
 summary wine-bench
