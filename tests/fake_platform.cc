@@ -8,7 +8,6 @@
 #include "platform/confirm.h"
 #include "platform/device_set.h"
 #include "platform/error_line.h"
-#include "platform/finish.h"
 #include "platform/process.h"
 
 struct DeviceSet {
@@ -152,30 +151,6 @@ Process* StartProcess(const char* commandLine, int* error, std::string*) {
 bool WaitForProcess(Process* process) {
   events.push_back("wait " + process->command);
   return script.wait_errors.count(process->command) == 0;
-}
-
-namespace {
-
-const char* OutcomeWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kInstallerRan:
-      return "ran";
-    case Outcome::kDeclined:
-      return "declined";
-    case Outcome::kNotStarted:
-      return "not started";
-    case Outcome::kNotWaited:
-      return "not waited for";
-    case Outcome::kNotAsked:
-      break;
-  }
-  return "not asked";
-}
-
-}  // namespace
-
-void NoteOutcome(const char* kind, Outcome outcome) {
-  events.push_back(std::string("outcome ") + kind + ": " + OutcomeWord(outcome));
 }
 
 void CloseProcess(Process* process) {

@@ -16,9 +16,16 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// The kinds a summary lists, by outcome.
+std::vector<std::vector<std::string>> Lists(const RunSummary& run) {
+  return {run.ran, run.declined, run.notStarted, run.notAsked, run.notWaited};
+}
+
 class OfferTest : public FakePlatformTest {
  protected:
   static Events Asked() { return fake::Events({"confirm", "start"}); }
+  bool Offer(const char* hardwareId) { return OfferInstallers(hardwareId, &run_); }
+  RunSummary run_;
 };
 
 // A kind as script writers know it: the README's table of kinds, read rather than copied, so
@@ -71,7 +78,7 @@ TEST_F(OfferTest, EachKindOfTheReadmeBringsItsPromptAndYesRunsItsInstaller) {
       SCOPED_TRACE(hardwareId);
       fake::Reset();
       fake::script.answers = {Answer::kYes};
-      OfferInstallers(hardwareId.c_str());
+      Offer(hardwareId.c_str());
       EXPECT_EQ(
           fake::Events({"confirm", "start", "wait", "close"}),
           (Events{"confirm " + Prompt(kind), "start " + kind.script, "wait " + kind.script, "close " + kind.script}));
@@ -88,7 +95,7 @@ TEST_F(OfferTest, AnIdHoldingEveryFragmentAsksAboutEachKindInTheReadmeOrder) {
     id += "\\VID_" + kind->vendor + "&PID_" + kind->product;
   for (const Kind& kind : kinds) expected.push_back("confirm " + Prompt(kind));
   fake::script.answers.assign(kinds.size(), Answer::kNo);
-  OfferInstallers(id.c_str());
+  Offer(id.c_str());
   EXPECT_EQ(Asked(), expected);
 }
 
@@ -103,7 +110,7 @@ TEST_F(OfferTest, IdsThatHoldNoWholeFragmentBringNothing) {
   };
   for (const char* id : ids) {
     SCOPED_TRACE(id);
-    OfferInstallers(id);
+    Offer(id);
     EXPECT_TRUE(fake::events.empty());
   }
   for (int i = 0; SupportedDeviceNames[i] != nullptr; ++i) EXPECT_EQ(OfferedFlags[i], 0) << i;
@@ -120,14 +127,14 @@ TEST_F(OfferTest, FragmentMatchesAnywhereAndInAnyCase) {
     SCOPED_TRACE(id);
     fake::Reset();
     fake::script.answers = {Answer::kNo};
-    OfferInstallers(id);
+    Offer(id);
     EXPECT_EQ(Asked(), Events{"confirm Do you to install (Gantry Surface Scanner)?"});
   }
 }
 
 TEST_F(OfferTest, IdHoldingTwoFragmentsAsksInRowOrderAfterTheFirstInstallerEnded) {
   fake::script.answers = {Answer::kYes, Answer::kYes};
-  OfferInstallers("USB\\VID_6B1F&PID_5D22\\VID_A7C2&PID_E1D0");
+  Offer("USB\\VID_6B1F&PID_5D22\\VID_A7C2&PID_E1D0");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait", "close"}),
             (Events{"confirm Do you to install (Gantry Surface Scanner)?", "start installGantryScanner.bat",
                     "wait installGantryScanner.bat", "close installGantryScanner.bat",
@@ -159,9 +166,9 @@ TEST_F(OfferTest, AKindIsOfferedOncePerRunWhateverTheOutcome) {
     fake::script.answers = {outcome.answer};
     if (outcome.start_error != 0) fake::script.start_errors["installKX4Reader.bat"] = outcome.start_error;
     CaptureFd err(2);
-    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100");
-    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200");
-    OfferInstallers("usb\\vid_6b1f&pid_5d21");
+    Offer("USB\\VID_6B1F&PID_5D21&REV_0100");
+    Offer("USB\\VID_6B1F&PID_5D21&REV_0200");
+    Offer("usb\\vid_6b1f&pid_5d21");
     err.Take();
     EXPECT_EQ(Asked(), outcome.expected);
   }
@@ -171,7 +178,7 @@ TEST_F(OfferTest, FailedStartIsReportedOnStderrAndTheWalkGoesOn) {
   fake::script.answers = {Answer::kYes, Answer::kYes};
   fake::script.start_errors["installBasicContourReader.bat"] = 2;
   CaptureFd out(1), err(2);
-  OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
+  Offer("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
   EXPECT_EQ(out.Take(), "");
   EXPECT_EQ(err.Take(), "Could not start installBasicContourReader.bat, error 2 (text of error 2)\n");
   EXPECT_EQ(fake::Events({"confirm", "start", "wait"}),
@@ -195,8 +202,8 @@ TEST_F(OfferTest, AQuestionNobodyCanAnswerInstallsNothingAndSaysWhyOncePerKind) 
     fake::script.no_answer = c.noAnswer;
     const std::string why = c.noAnswer.notShown + c.noAnswer.notRead;
     CaptureFd out(1), err(2);
-    OfferInstallers("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
-    OfferInstallers("USB\\VID_6B1F&PID_5D20");
+    Offer("USB\\VID_6B1F&PID_5D20&VID_6B1F&PID_5D22");
+    Offer("USB\\VID_6B1F&PID_5D20");
     EXPECT_EQ(out.Take(), "");
     EXPECT_EQ(err.Take(), std::string(c.line) + "Basic Contour Reader Board: " + why + "\n" + c.line +
                               "Camera/Load Analyzer: " + why + "\n");
@@ -212,14 +219,15 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
     Answer answer;
     int startError;
     NoAnswer noAnswer;
-    const char* noted;
+    std::vector<std::string> RunSummary::*noted;
   } cases[] = {
-      {"Yes, the installer ran", Answer::kYes, 0, {}, "ran"},
-      {"Yes, the installer could not start", Answer::kYes, 2, {}, "not started"},
-      {"No", Answer::kNo, 0, {}, "declined"},
-      {"closed", Answer::kDismissed, 0, {}, "declined"},
-      {"no question could be shown", Answer::kDismissed, 0, {"no desktop is visible to this process", ""}, "not asked"},
-      {"no answer could be read", Answer::kDismissed, 0, {"", "standard input has ended"}, "not asked"},
+      {"Yes, the installer ran", Answer::kYes, 0, {}, &RunSummary::ran},
+      {"Yes, the installer could not start", Answer::kYes, 2, {}, &RunSummary::notStarted},
+      {"No", Answer::kNo, 0, {}, &RunSummary::declined},
+      {"closed", Answer::kDismissed, 0, {}, &RunSummary::declined},
+      {"no question could be shown", Answer::kDismissed, 0, {"no desktop is visible to this process", ""},
+       &RunSummary::notAsked},
+      {"no answer could be read", Answer::kDismissed, 0, {"", "standard input has ended"}, &RunSummary::notAsked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,18 +235,21 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
     if (c.noAnswer.notShown.empty() && c.noAnswer.notRead.empty()) fake::script.answers = {c.answer};
     fake::script.no_answer = c.noAnswer;
     if (c.startError != 0) fake::script.start_errors["installKX4Reader.bat"] = c.startError;
+    RunSummary run;
     CaptureFd err(2);
-    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100");
-    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200");  // a second device of the kind: nothing more
+    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0100", &run);
+    OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200", &run);  // a second device of the kind: nothing more
     err.Take();
-    EXPECT_EQ(fake::Events({"outcome"}), (Events{std::string("outcome KX4 Reader Board: ") + c.noted}));
+    RunSummary expected;
+    expected.*c.noted = {"KX4 Reader Board"};
+    EXPECT_EQ(Lists(run), Lists(expected));
   }
 }
 
 TEST_F(OfferTest, OfferedKindDoesNotHideOtherKindsInTheSameId) {
   fake::script.answers = {Answer::kNo, Answer::kNo};
-  OfferInstallers("USB\\VID_A7C2&PID_0F13");
-  OfferInstallers("USB\\VID_A7C2&PID_0F13&VID_3E91&PID_0C40");
+  Offer("USB\\VID_A7C2&PID_0F13");
+  Offer("USB\\VID_A7C2&PID_0F13&VID_3E91&PID_0C40");
   EXPECT_EQ(Asked(), (Events{"confirm Do you to install (Standard Bulk-USB Driver)?",
                              "confirm Do you to install (Morvish 2.3 Drivers)?"}));
 }

@@ -25,10 +25,11 @@ class ScanTest : public FakePlatformTest {
  protected:
   // Runs the scan and returns what it wrote on standard output; *listRead, whether it says it
   // read the whole device list.
-  static std::string Scan(bool* listRead = nullptr) {
+  static std::string Scan(bool* listRead = nullptr, RunSummary* run = nullptr) {
     CaptureFd out(1);
-    const bool read = ScanUsbDevices();
-    if (listRead != nullptr) *listRead = read;
+    const RunSummary summary = ScanUsbDevices();
+    if (listRead != nullptr) *listRead = summary.listRead;
+    if (run != nullptr) *run = summary;
     return out.Take();
   }
   static Events Prompts() { return fake::Events({"confirm"}); }
@@ -134,13 +135,13 @@ TEST_F(ScanTest, AFailedWaitEndsTheWalkAndTheScan) {
   fake::script.devices = {fake::WithIds({"USB\\VID_A7C2&PID_E1D0&VID_A7C2&PID_0F13"}), fake::WithIds({kSerial})};
   fake::script.answers = {Answer::kYes};
   fake::script.wait_errors = {"installGantryScanner.bat"};
-  bool listRead = false;
-  EXPECT_EQ(Scan(&listRead), "");
-  EXPECT_TRUE(listRead) << "the list itself was read";
+  RunSummary run;
+  EXPECT_EQ(Scan(nullptr, &run), "");
+  EXPECT_TRUE(run.listRead) << "the list itself was read";
+  EXPECT_EQ(run.notWaited, std::vector<std::string>{"Gantry Surface Scanner"});
   EXPECT_EQ(Prompts(), Events{kGantryPrompt});
-  EXPECT_EQ(fake::Events({"read", "wait", "close", "outcome"}),
-            (Events{"read 0", "wait installGantryScanner.bat", "close installGantryScanner.bat",
-                    "outcome Gantry Surface Scanner: not waited for", "close set"}));
+  EXPECT_EQ(fake::Events({"read", "wait", "close"}),
+            (Events{"read 0", "wait installGantryScanner.bat", "close installGantryScanner.bat", "close set"}));
 }
 
 TEST(FirstHardwareId, EndsWithinTheBuffer) {

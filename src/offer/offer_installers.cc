@@ -7,10 +7,9 @@
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
 #include "platform/error_line.h"
-#include "platform/finish.h"
 #include "platform/uppercase.h"
 
-bool OfferInstallers(const char* hardwareId) {
+bool OfferInstallers(const char* hardwareId, RunSummary* run) {
   // Fragments are upper case, so one uppercased copy matches IDs in any case.
   const std::string id = UppercaseAnsi(hardwareId);
   for (int i = 0; SupportedDeviceNames[i] != nullptr; ++i) {
@@ -30,18 +29,18 @@ bool OfferInstallers(const char* hardwareId) {
       WriteErrorLine(std::string("Could not ask about ") + SupportedDeviceNames[i] + ": " + noAnswer.notRead);
     }
     Outcome outcome = noAnswer.notShown.empty() && noAnswer.notRead.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
-    RunResult run = RunResult::kEnded;
+    RunResult result = RunResult::kEnded;
     if (answer == Answer::kYes) {
-      run = RunAndWait(InstallerCommands[i]);
-      outcome = run == RunResult::kEnded        ? Outcome::kInstallerRan
-                : run == RunResult::kNotStarted ? Outcome::kNotStarted
-                                                : Outcome::kNotWaited;
+      result = RunAndWait(InstallerCommands[i]);
+      outcome = result == RunResult::kEnded        ? Outcome::kInstallerRan
+                : result == RunResult::kNotStarted ? Outcome::kNotStarted
+                                                   : Outcome::kNotWaited;
     }
-    NoteOutcome(SupportedDeviceNames[i], outcome);
+    NoteOutcome(run, SupportedDeviceNames[i], outcome);
     // Whatever the answer or outcome, a kind is asked about once per run.
     OfferedFlags[i] = 1;
     // Each question comes after the installer before it has ended; that cannot be told now.
-    if (run == RunResult::kWaitFailed) return false;
+    if (result == RunResult::kWaitFailed) return false;
   }
   return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "offer/run_summary.h"
+
 // Offers, once per run, every supported kind whose fragment occurs in
 // `hardwareId` (NUL-terminated, not modified), in table order, and runs the
 // installer of each kind the user says Yes to before testing the next row.
-// False when a wait for an installer failed: no further question may be asked.
-bool OfferInstallers(const char* hardwareId);
+// What became of each question is noted in `run`. False when a wait for an installer failed: no
+// further question may be asked.
+bool OfferInstallers(const char* hardwareId, RunSummary* run);

@@ -8,7 +8,6 @@ int main() {
   // Before anything else: no DLL planted beside the exe loads, and a log pipeline that dies
   // does not end the run (the answers still decide).
   PrepareProcess();
-  const bool listRead = ScanUsbDevices();
-  FinishProcess(listRead);
+  FinishProcess(ScanUsbDevices());
   return 0;
 }

@@ -14,26 +14,28 @@ const char* FirstHardwareId(char (&buffer)[HardwareIdBufferSize]) {
   return buffer;
 }
 
-bool ScanUsbDevices() {
+RunSummary ScanUsbDevices() {
+  RunSummary run;
   // The error lines name the Setup API's calls on every platform: they are what scripts and
   // users that read stdout look for.
   DeviceSet* set = OpenPresentUsbDevices();
   if (set == nullptr) {
     std::printf("SetupDiGetClassDevs failed, error %d\n", static_cast<int>(LastDeviceError()));
-    return false;
+    run.listRead = false;
+    return run;
   }
   for (uint32_t index = 0; EnumDevice(set, index); ++index) {
     // Cleared each time so a short read never shows the previous device's bytes.
     char buffer[HardwareIdBufferSize] = {};
-    if (ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize) && !OfferInstallers(FirstHardwareId(buffer))) {
+    if (ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize) && !OfferInstallers(FirstHardwareId(buffer), &run)) {
       // An installer that may still run: no further question, and back to main for the end.
       CloseDeviceSet(set);
-      return true;
+      return run;
     }
   }
   const int32_t error = LastDeviceError();
-  const bool walked = error == kErrorNoMoreItems;
-  if (!walked) std::printf("SetupDiEnumDeviceInfo failed, error %d\n", static_cast<int>(error));
+  run.listRead = error == kErrorNoMoreItems;
+  if (!run.listRead) std::printf("SetupDiEnumDeviceInfo failed, error %d\n", static_cast<int>(error));
   CloseDeviceSet(set);
-  return walked;
+  return run;
 }

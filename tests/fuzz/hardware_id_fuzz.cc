@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fake::Reset();
   fake::script.answers.assign(8, Answer::kNo);
-  OfferInstallers(FirstHardwareId(buffer));
+  RunSummary run;
+  OfferInstallers(FirstHardwareId(buffer), &run);
   std::string asked;
   for (const std::string& event : fake::Events({"confirm", "start"})) asked += event + "\n";
   if (asked != expected || !fake::problems.empty()) std::abort();

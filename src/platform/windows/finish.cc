@@ -5,15 +5,11 @@
 
 #include "platform/error_line.h"
 #include "platform/finish.h"
-#include "platform/windows/closing_line.h"
 #include "platform/windows/closing_wait.h"
 #include "platform/windows/interrupts.h"
 #include "platform/windows/system.h"
 
 namespace {
-
-// The kinds by what became of their question, in the order they were asked.
-RunSummary g_run;
 
 // Only where nobody else uses the console (double-clicked, or started elevated into a console
 // of its own), the line can be seen there, a key can be read from it and someone sees the
@@ -44,34 +40,14 @@ bool ConsoleIsOwnAndVisible() {
   return told || IsWindowVisible(window);
 }
 
-// The kinds of the summary that `outcome` lists.
-std::vector<std::string>& KindsOf(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kInstallerRan:
-      return g_run.ran;
-    case Outcome::kDeclined:
-      return g_run.declined;
-    case Outcome::kNotStarted:
-      return g_run.notStarted;
-    case Outcome::kNotWaited:
-      return g_run.notWaited;
-    case Outcome::kNotAsked:
-      break;
-  }
-  return g_run.notAsked;
-}
-
 }  // namespace
 
-void NoteOutcome(const char* kind, Outcome outcome) { KindsOf(outcome).push_back(kind); }
-
-void FinishProcess(bool listRead) {
+void FinishProcess(const RunSummary& run) {
   if (!ConsoleIsOwnAndVisible()) return;
-  g_run.listRead = listRead;
   // Bounded: a batch file's start "" /wait, or a program that made the console, must go on by
   // itself; a person reads one line in far less.
   constexpr DWORD kCloseAfterMs = 60000;
-  WriteErrorLine(ClosingLine(g_run) + " Press any key to close this window (it closes by itself in 60 seconds).");
+  WriteErrorLine(ClosingLine(run) + " Press any key to close this window (it closes by itself in 60 seconds).");
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
   // Ctrl+C and Ctrl+Break close the window too, also when the last installer had them held.

@@ -1,4 +1,4 @@
-#include "platform/windows/closing_line.h"
+#include "offer/run_summary.h"
 
 namespace {
 
@@ -8,7 +8,25 @@ void Add(std::string& said, const char* label, const std::vector<std::string>& k
   for (std::size_t i = 0; i < kinds.size(); ++i) said += (i > 0 ? ", " : "") + kinds[i];
 }
 
+std::vector<std::string>& KindsOf(RunSummary* run, Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kInstallerRan:
+      return run->ran;
+    case Outcome::kDeclined:
+      return run->declined;
+    case Outcome::kNotStarted:
+      return run->notStarted;
+    case Outcome::kNotWaited:
+      return run->notWaited;
+    case Outcome::kNotAsked:
+      break;
+  }
+  return run->notAsked;
+}
+
 }  // namespace
+
+void NoteOutcome(RunSummary* run, const char* kind, Outcome outcome) { KindsOf(run, outcome).push_back(kind); }
 
 // After an error line about the device list, "no supported device was found" would say the
 // opposite of what happened.

@@ -1,4 +1,4 @@
-#include "platform/windows/closing_line.h"
+#include "offer/run_summary.h"
 
 #include <gtest/gtest.h>
 
