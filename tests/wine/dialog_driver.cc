@@ -51,19 +51,40 @@ HWND VisibleConfirm() {
   return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
 }
 
-HWND WaitForConfirm(DWORD limit_ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    if (HWND dialog = VisibleConfirm()) return dialog;
-    if (GetTickCount() - start > limit_ms) return nullptr;
-    Sleep(20);
-  }
-}
-
 std::string Text(HWND window) {
   char text[512] = "";
   GetWindowTextA(window, text, sizeof text);
   return text;
+}
+
+// Whether the dialog has its question and its default button: read sooner, a dialog another
+// process is still laying out shows a blank text and no default.
+BOOL CALLBACK FindQuestionText(HWND child, LPARAM found) {
+  char kind[32] = "";
+  GetClassNameA(child, kind, sizeof kind);
+  if (_stricmp(kind, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON &&
+      !Text(child).empty()) {
+    *reinterpret_cast<bool*>(found) = true;
+  }
+  return TRUE;
+}
+
+bool LaidOut(HWND dialog) {
+  bool text = false;
+  EnumChildWindows(dialog, FindQuestionText, reinterpret_cast<LPARAM>(&text));
+  return text && HIWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)) == DC_HASDEFID;
+}
+
+// The dialog once it is on screen and laid out; one that never gets there is returned as it is
+// at the limit, so that what it shows is reported rather than nothing.
+HWND WaitForConfirm(DWORD limit_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND dialog = VisibleConfirm();
+    if (dialog && LaidOut(dialog)) return dialog;
+    if (GetTickCount() - start > limit_ms) return dialog;
+    Sleep(20);
+  }
 }
 
 struct Seen {
