@@ -234,6 +234,8 @@ start_tool() {
     terminal) timeout 600 "$pty_drive" -- "$WINE" "$tool/usboffer.exe" "$@" >/dev/null ;;
     # ComSpec as a Windows parent sets it (Wine rebuilds it for a process started from Linux).
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
+    # USERPROFILE as a Windows parent sets it (Wine sets its own for a process started from Linux).
+    userprofile) timeout 600 "$WINE" cmd /c "set USERPROFILE=$userprofile&& usboffer.exe" ;;
     # Wine's trace of what the tool writes to its console goes to this stderr (see answer_tool).
     own-console) WINEDEBUG=-all,trace+console timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
     # A console of its own terminal, with its output and errors redirected to one log.
@@ -549,9 +551,12 @@ path_form() {
   script "$folder" installGantryScanner
   not_ran=("$folder/installGantryScanner")
   why=${why/\$profile/"$(literal "$profile")"}
+  # The profile the environment claims never counts: it is the user's to change.
+  local how=$how userprofile
   case $1 in
-    unset) export -n USERPROFILE; unset USERPROFILE ;;
-    relative) export USERPROFILE=bin ;;
+    unset) how=userprofile userprofile= ;;
+    relative) how=userprofile userprofile=bin ;;
+    elsewhere) how=userprofile userprofile='C:\ProgramData' ;;
   esac
   WINEPATH=$entry answer_tool "$(dialog "Gantry Surface Scanner")" \
     "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$entry") holds one, but it is not searched: $why" yes
@@ -570,8 +575,9 @@ dot C:\users\.\NAME\bin|C:\\users\\.\\$name\\bin|it lies in the user's profile (
 double C:\users\\NAME\bin|C:\\users\\\\$name\\bin|it lies in the user's profile ($profile)
 link C:\ProgramData\usboffer-link to the profile's bin|C:\\ProgramData\\usboffer-link|it lies in the user's profile ($profile)
 drive X:\ mapped onto the profile's bin|X:\\|?*
-unset USERPROFILE unset|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
-relative USERPROFILE=bin|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+unset USERPROFILE unset by the parent|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+relative USERPROFILE=bin from the parent|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
+elsewhere USERPROFILE=C:\ProgramData from the parent|C:\\users\\$name\\bin|it lies in the user's profile ($profile)
 public C:\users\Public\Libraries|C:\\users\\Public\\Libraries|users other than administrators can change it
 python C:\Python27|C:\\Python27|users other than administrators can change it
 data C:\ProgramData\Tools|C:\\ProgramData\\Tools|users other than administrators can change it
