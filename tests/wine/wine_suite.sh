@@ -253,24 +253,27 @@ answer_tool() {
   shift 2
   rm -f "$work/ended"
   (cd "${from:-$tool}" && start_tool $args >"$work/out" 2>"$work/err"; echo $? >"$work/rc"; : >"$work/ended") &
-  local pid=$! seen= problems= watch
-  # No further dialog: until the tool has ended, or, where it waits for a key, for a while.
-  watch=$(winpath "$work/ended")
-  [ "$how" != own-console ] || watch=1500
+  local pid=$! seen= problems= watch=$work/ended
+  if [ "$how" = own-console ]; then
+    # The closing line comes after the last question: Wine traces its write. The driver reads
+    # that console only once it is written: attached sooner, it would share the console, and the
+    # tool rightly says nothing where a console is shared.
+    rm -f "$work/closing"
+    (for _ in $(seq 3000); do
+       grep -q 'WriteConsoleW.*L"usboffer: ' "$work/err" 2>/dev/null || [ -e "$work/ended" ] && break
+       sleep 0.1
+     done
+     : >"$work/closing") &
+    watch=$work/closing
+  fi
+  # No further dialog: until the tool has ended, or has written its closing line.
+  watch=$(winpath "$watch")
   seen=$(cd "$tool" && timeout $((900 + 300 * $#)) "$WINE" dialog_driver.exe answers "$watch" "$@" 2>/dev/null |
     tr -d '\r')$'\n'
   if [ "$how" = own-console ]; then
-    # The driver reads that console only when it has none of its own (no terminal), and only
-    # once the tool has written its closing line: attached sooner, it would share the console,
-    # and the tool rightly says nothing where a console is shared. Wine traces that write.
-    local waited=0
-    until grep -q 'WriteConsoleW.*L"usboffer: ' "$work/err" 2>/dev/null || [ -e "$work/ended" ] ||
-      [ "$waited" -ge 3000 ]; do
-      sleep 0.1
-      waited=$((waited + 1))
-    done
-    # The driver's own waits (for the process, then for the text) end before this time-out,
-    # so what it saw is printed even where a console's first start is slow.
+    # The driver reads that console only when it has none of its own (no terminal). Its own
+    # waits (for the process, then for the text) end before this time-out, so what it saw is
+    # printed even where a console's first start is slow.
     (cd "$tool" && timeout 300 "$WINE" dialog_driver.exe console usboffer.exe "Press any key" "$press" </dev/null \
       >"$work/console" 2>&1)
     local screen
