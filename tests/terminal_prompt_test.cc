@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <sched.h>
+#include <sys/syscall.h>
+
 #include <string>
 #include <thread>
 
@@ -155,10 +157,14 @@ TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
   ASSERT_EQ(pipe(out), 0);
   // Whoever shares the descriptor made it non-blocking; the answer comes later.
   ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  // The answer is typed once the question is out and the asking thread sleeps, waiting for
+  // input: its first read found nothing. The line's end comes in a write of its own.
+  const std::string asking = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/stat";
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char question[64];
+    EXPECT_GT(read(out[0], question, sizeof question), 0);
+    for (std::string stat; (stat = ReadFile(asking)).find(") S ") == std::string::npos;) sched_yield();
     EXPECT_EQ(write(in[1], "y", 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(write(in[1], "\n", 1), 1);
   });
   TerminalInput terminal = {in[0], false};
