@@ -11,8 +11,7 @@ RunResult RunAndWait(const char* commandLine) {
   Process* process = StartProcess(commandLine, &error, &detail);
   if (process == nullptr) {
     // The user said Yes and nothing ran: say so and why, without touching stdout.
-    if (!detail.empty()) detail.insert(0, ": ");
-    WriteErrorLine(std::string("Could not start ") + commandLine + ", " + ErrorWords(error) + detail);
+    ReportFailure(std::string("start ") + commandLine, error, detail);
     return RunResult::kNotStarted;
   }
   const bool ended = WaitForProcess(process);
