@@ -12,8 +12,10 @@ enter_mount_namespace "$0" "$@"
 binary=$(readlink -f "$1")
 pty_drive=$(readlink -f "$2")
 fail_call=$(readlink -f "${3:-}")
-mount -t tmpfs tmpfs /sys/bus || exit 1
-mount -t tmpfs tmpfs /sys/devices || exit 1
+if ! listing; then
+  mount -t tmpfs tmpfs /sys/bus || exit 1
+  mount -t tmpfs tmpfs /sys/devices || exit 1
+fi
 # Not under /tmp: a script on PATH runs only from folders that nobody but root can change.
 root=$(mktemp -d /run/usboffer-e2e-XXXXXX)
 trap 'rm -rf "$root"' EXIT

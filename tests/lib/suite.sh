@@ -34,12 +34,17 @@ skip() {
 # lays a fresh fixture first; the command runs in a subshell of its own, so that no setting,
 # folder or variable of one case reaches the next, and passes by its exit status, its output
 # being the problems shown when it fails. USBOFFER_CASE=PATTERN (a glob on the name) runs only
-# the cases it matches; USBOFFER_SHARD=I/N runs every Nth case from the Ith (I from 0), so that
-# N runs side by side share a suite's cases between them.
+# the cases it matches, USBOFFER_CASE=list names every case and runs none; USBOFFER_SHARD=I/N
+# runs every Nth case from the Ith (I from 0), so that N runs side by side share a suite's cases
+# between them.
 case_number=0
 test_case() {
   local name=$1 output status
   shift
+  if listing; then
+    printf '%s\n' "$name"
+    return 0
+  fi
   case_number=$((case_number + 1))
   [ -z "${USBOFFER_SHARD:-}" ] || [ $(((case_number - 1) % ${USBOFFER_SHARD#*/})) -eq "${USBOFFER_SHARD%/*}" ] ||
     return 0
@@ -65,8 +70,13 @@ expect() {
   return 1
 }
 
+# listing: true when the run only names its cases (USBOFFER_CASE=list); a suite's own setup that
+# needs root, a machine or a Wine prefix is skipped then.
+listing() { [ "${USBOFFER_CASE:-}" = list ]; }
+
 # summary LABEL: the closing line, and a failing status when any case failed.
 summary() {
+  listing && return 0
   if [ ${#case_times[@]} -gt 0 ]; then
     # Where a suite's time goes: the whole, and the slowest cases.
     printf '%s\n' "${case_times[@]}" | sort -rn | awk -v suite="$1" '
@@ -120,6 +130,7 @@ make_mounts_private() {
 # new one when its mount namespace is not its parent's (unshare execs the script in place)
 # and not PID 1's, where PID 1's can be read (a sandbox may hide it).
 enter_mount_namespace() {
+  listing && return 0
   local own parent init why=
   own=$(readlink /proc/self/ns/mnt 2>/dev/null)
   parent=$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)

@@ -46,8 +46,9 @@ echo $? >"$results/rc"
 GUEST
 
 # Run once, its output shown as it comes; the cases below read what it left.
-"$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh'
-vm_status=$?
+vm_status=0
+listing || "$here/run_vm.sh" -t 300 -m "dummy_hcd num=10" -m libcomposite -m usb_f_ss_lb "$share" 'sh ./guest.sh' ||
+  vm_status=$?
 test_case "the emulated machine enumerated the gadgets and ran the tool" expect "the emulated machine's status" "$vm_status" 0
 
 asked_in_bus_order() {

@@ -146,11 +146,12 @@ GUEST
 
 # Room for two prefixes (1.3 GB each, with their 32-bit half) in the guest's memory.
 # Run once, its output shown as it comes (it takes minutes); the cases below read what it left.
-"$here/run_vm.sh" -t 2700 -M 6144 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh'
-vm_status=$?
+vm_status=0
+listing || "$here/run_vm.sh" -t 2700 -M 6144 -m "dummy_hcd num=6" -m libcomposite -m usb_f_ss_lb "$share" 'bash ./guest.sh' ||
+  vm_status=$?
 test_case "the emulated machine enumerated the gadgets and ran Wine" expect "the emulated machine's status" "$vm_status" 0
 
-echo "devices Wine listed under Enum\\USB: $(tr '\n' ' ' <"$share/listed" 2>/dev/null)"
+listing || echo "devices Wine listed under Enum\\USB: $(tr '\n' ' ' <"$share/listed" 2>/dev/null)"
 grep -qi '^VID_1D6B&PID_0002$' "$share/listed" 2>/dev/null &&
   echo "(VID_1D6B&PID_0002 are the guest's root hubs, revision the kernel's version: they match no kind)"
 
@@ -174,5 +175,5 @@ test_case "the exe as the first Wine process of a session: each kind present ask
   asked_each_once first
 test_case "the exe once every gadget's key is there: each kind present asked once, Yes runs its script, No does not" \
   asked_each_once ready
-echo "wine-usb took $(($(date +%s) - started)) s"
+listing || echo "wine-usb took $(($(date +%s) - started)) s"
 summary wine-usb

@@ -52,6 +52,8 @@ boot_prefix() {
   return 1
 }
 
+# USBOFFER_CASE=list names the cases without a Wine start, as one run of the 64-bit build would.
+listing && USBOFFER_BITS=64
 # Without USBOFFER_BITS this run shares the cases out: two halves side by side, each with a
 # Wine prefix and a display of its own (a case's devices and DPI belong to its prefix), since
 # a case mostly waits on one Wine start after another. Their lines are marked "[32-bit 1 of 2]".
@@ -119,20 +121,23 @@ if [ -z "${USBOFFER_BITS:-}" ]; then
 fi
 : "${USBOFFER_SHARD:=0/1}"
 use_bits "$USBOFFER_BITS"
-for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe stand_in.exe; do
-  [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
-done
-
-source "$here/../lib/wine_session.sh"
-wine_session wine
-if [ -n "${USBOFFER_PREFIX:-}" ]; then
-  echo "display $DISPLAY; copying the Wine prefix"
-  cp -a "$USBOFFER_PREFIX" "$WINEPREFIX" || exit 1
+if ! listing; then
+  for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe stand_in.exe; do
+    [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
+  done
+  source "$here/../lib/wine_session.sh"
+  wine_session wine
+  if [ -n "${USBOFFER_PREFIX:-}" ]; then
+    echo "display $DISPLAY; copying the Wine prefix"
+    cp -a "$USBOFFER_PREFIX" "$WINEPREFIX" || exit 1
+  else
+    echo "display $DISPLAY; preparing a fresh Wine prefix"
+    boot_prefix || exit 1
+  fi
+  "$WINESERVER" -p
 else
-  echo "display $DISPLAY; preparing a fresh Wine prefix"
-  boot_prefix || exit 1
+  WINEPREFIX= work=
 fi
-"$WINESERVER" -p
 windows=$WINEPREFIX/drive_c/windows
 
 # Every case runs the exe from a folder whose name has blanks, '&', brackets and a letter
