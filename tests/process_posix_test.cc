@@ -13,7 +13,7 @@
 
 #include "offer/run_and_wait.h"
 #include "platform/process.h"
-#include "platform/startup.h"
+#include "prepared_as_tool.h"
 #include "test_support.h"
 
 namespace {
@@ -121,8 +121,8 @@ TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
 }
 
 TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
-  const SignalGuard pipes(SIGPIPE), interrupts(SIGINT), quits(SIGQUIT);
-  PrepareProcess();
+  const SignalGuard interrupts(SIGINT), quits(SIGQUIT);
+  const PreparedAsTool tool;
   // The installer records which signals it was started with ignored, then interrupts the
   // tool (this test) as a Ctrl-C to the whole terminal would.
   Script(

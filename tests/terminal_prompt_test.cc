@@ -13,7 +13,7 @@
 
 #include "platform/confirm.h"
 #include "platform/process.h"
-#include "platform/startup.h"
+#include "prepared_as_tool.h"
 #include "test_support.h"
 
 namespace {
@@ -176,8 +176,7 @@ TEST(TerminalPrompt, InputThatIsNotReadyYetIsWaitedFor) {
 }
 
 TEST(TerminalPrompt, AQuestionNobodyReadsStillTakesItsAnswer) {
-  const SignalGuard pipes(SIGPIPE);
-  PrepareProcess();
+  const PreparedAsTool tool;
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
