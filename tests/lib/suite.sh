@@ -63,6 +63,15 @@ test_case() {
 }
 case_times=()
 
+# when_finished COMMAND [ARGS...]: runs the command when the case ends, passed or failed, so that
+# what the case changed beyond its fixture (a setting of a prefix its half keeps) never reaches
+# the case after it. Each case runs in a subshell: its EXIT trap is its own.
+when_finished() {
+  finishers+=("$(printf '%q ' "$@")")
+  trap 'for finisher in "${finishers[@]}"; do eval "$finisher" || echo "cleanup failed: $finisher"; done' EXIT
+}
+finishers=()
+
 # expect WHAT GOT EXPECTED: prints a problem (and fails) when the two differ, byte for byte.
 expect() {
   [ "$2" = "$3" ] && return 0

@@ -992,12 +992,14 @@ for answer in "enter yes" "yes yes" "no no" "escape no" "close dismissed" "altf4
 done
 
 # The dialog follows the display's DPI: at 192 it is about twice its size at 96. Each process
-# reads the setting when it starts, so the running server and desktop may stay.
+# reads the setting when it starts, so the running server and desktop may stay; a case that
+# changes it puts 96 back when it ends, for the cases after it in its half.
 logpixels() {
   "$WINE" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
     /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 measure() {
+  [ "$1" = 96 ] || when_finished logpixels 96
   logpixels "$1"
   (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "${2:-Do you to install (Probe)?}" >/dev/null 2>&1) &
   local probe=$!
@@ -1008,7 +1010,6 @@ height() { sed -n 's/.*yes=[0-9]*x\([0-9]*\).*/\1/p' <<<"$1"; }
 twice_at_192() {
   local at96 at192
   at96=$(measure 96) at192=$(measure 192)
-  logpixels 96
   awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }' ||
     { echo "at 96 DPI: $at96; at 192 DPI: $at192"; return 1; }
 }
