@@ -104,9 +104,9 @@ void MetricsForDpi(UINT dpi, NONCLIENTMETRICSW& metrics, int& iconWidth, int& ic
   iconHeight = systemMetric ? systemMetric(SM_CYICON, dpi) : GetSystemMetrics(SM_CYICON);
 }
 
-// Sizes the dialog to its text in the system's message font at the monitor's DPI and centres
-// it, or, when it was moved to a monitor of another DPI, puts it where Windows suggests.
-void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
+// The message font for the monitor's DPI on every control, then the question's text and icon;
+// the icon's size at that DPI.
+SIZE ApplyFont(HWND dialog, Question* question) {
   NONCLIENTMETRICSW metrics;
   int iconWidth = 0, iconHeight = 0;
   MetricsForDpi(DialogDpi(dialog), metrics, iconWidth, iconHeight);
@@ -118,14 +118,12 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   if (old) DeleteObject(old);
   SetDlgItemTextA(dialog, kTextId, question->prompt);
   SendDlgItemMessageA(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_QUESTION)), 0);
+  return SIZE{iconWidth, iconHeight};
+}
 
-  HDC dc = GetDC(dialog);
-  HGDIOBJ oldFont = SelectObject(dc, question->font);
-  TEXTMETRICA textMetrics;
-  GetTextMetricsA(dc, &textMetrics);
-  SIZE alphabet;
-  GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
-  // The monitor the user looks at: the one with the console window, else the primary one.
+// The work area of the monitor the user looks at: the one with the console window, else the
+// primary one.
+RECT WorkArea() {
   HWND console = GetConsoleWindow();
   HMONITOR monitor = console ? MonitorFromWindow(console, MONITOR_DEFAULTTOPRIMARY)
                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -133,36 +131,53 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
   info.cbSize = sizeof info;
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (GetMonitorInfoA(monitor, &info)) work = info.rcWork;
-  const int screenWidth = work.right - work.left;
-  RECT text = {0, 0, screenWidth / 2, 0};
-  // Measured as the text control draws it (SS_LEFT, SS_NOPREFIX, SS_EDITCONTROL).
-  DrawTextA(dc, question->prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+  return work;
+}
+
+// The font's dialog units, so spacing grows with it, and the question's size wrapped at
+// `wrapWidth`, measured as the text control draws it (SS_LEFT, SS_NOPREFIX, SS_EDITCONTROL).
+struct TextSize {
+  int unitX, unitY;
+  RECT text;
+};
+TextSize MeasureText(HWND dialog, const Question& question, int wrapWidth) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ oldFont = SelectObject(dc, question.font);
+  TEXTMETRICA textMetrics;
+  GetTextMetricsA(dc, &textMetrics);
+  SIZE alphabet;
+  GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
+  RECT text = {0, 0, wrapWidth, 0};
+  DrawTextA(dc, question.prompt, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
   SelectObject(dc, oldFont);
   ReleaseDC(dialog, dc);
+  return TextSize{(alphabet.cx / 26 + 1) / 2, static_cast<int>(textMetrics.tmHeight), text};
+}
 
-  // Dialog units of this font, so spacing grows with it.
-  const int unitX = (alphabet.cx / 26 + 1) / 2;
-  const int unitY = textMetrics.tmHeight;
-  auto dx = [unitX](int n) { return MulDiv(n, unitX, 4); };
-  auto dy = [unitY](int n) { return MulDiv(n, unitY, 8); };
+// Places the icon, the text and the buttons; the window's size. Never larger than the work
+// area, at any DPI: a name of no end is cut, the buttons stay.
+SIZE PlaceControls(HWND dialog, const TextSize& measured, SIZE icon, const RECT& work) {
+  auto dx = [&measured](int n) { return MulDiv(n, measured.unitX, 4); };
+  auto dy = [&measured](int n) { return MulDiv(n, measured.unitY, 8); };
   const int margin = dx(8);
   const int buttonWidth = dx(50);
   const int buttonHeight = dy(14);
   const int buttonGap = dx(4);
-  // Never larger than the work area, at any DPI: a name of no end is cut, the buttons stay.
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE));
   RECT border = {0, 0, 0, 0};
-  AdjustWindowRectEx(&border, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
+  AdjustWindowRectEx(&border, style, FALSE, exStyle);
   const int roomHeight = (work.bottom - work.top) - (border.bottom - border.top) - 3 * margin - buttonHeight;
-  const int roomWidth = screenWidth - (border.right - border.left) - 3 * margin - iconWidth;
+  const int roomWidth = (work.right - work.left) - (border.right - border.left) - 3 * margin - icon.cx;
+  const RECT& text = measured.text;
   const int textWidth = std::max(0, std::min<int>(text.right - text.left, roomWidth));
   const int textHeight = std::max(0, std::min<int>(text.bottom - text.top, roomHeight));
-  const int topHeight = std::max(iconHeight, textHeight);
-  const int clientWidth = 2 * margin + std::max(iconWidth + margin + textWidth, 2 * buttonWidth + buttonGap);
+  const int topHeight = std::max<int>(icon.cy, textHeight);
+  const int clientWidth = 2 * margin + std::max<int>(icon.cx + margin + textWidth, 2 * buttonWidth + buttonGap);
   const int clientHeight = 3 * margin + topHeight + buttonHeight;
 
-  MoveWindow(GetDlgItem(dialog, kIconId), margin, margin, iconWidth, iconHeight, FALSE);
-  MoveWindow(GetDlgItem(dialog, kTextId), 2 * margin + iconWidth, margin + (topHeight - textHeight) / 2, textWidth,
+  MoveWindow(GetDlgItem(dialog, kIconId), margin, margin, icon.cx, icon.cy, FALSE);
+  MoveWindow(GetDlgItem(dialog, kTextId), 2 * margin + icon.cx, margin + (topHeight - textHeight) / 2, textWidth,
              textHeight, FALSE);
   const int buttonsLeft = (clientWidth - 2 * buttonWidth - buttonGap) / 2;
   const int buttonsTop = 2 * margin + topHeight;
@@ -171,17 +186,20 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
              FALSE);
 
   RECT frame = {0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Centred on the work area with Yes the default, and in the foreground; or, moved to a monitor
+// of another DPI, resized where Windows suggests.
+void Raise(HWND dialog, SIZE size, const RECT& work, const RECT* suggested) {
   if (suggested) {
-    SetWindowPos(dialog, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, suggested->left, suggested->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(dialog, nullptr, TRUE);
     return;
   }
-  SetWindowPos(dialog, HWND_TOP, work.left + (screenWidth - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, width, height, 0);
+  SetWindowPos(dialog, HWND_TOP, work.left + (work.right - work.left - size.cx) / 2,
+               work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy, 0);
   SendMessageA(dialog, DM_SETDEFID, IDYES, 0);
   // The foreground lock keeps the question behind the window the user clicked during a long
   // install; then its taskbar button flashes until it is activated.
@@ -189,6 +207,15 @@ void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
     FLASHWINFO flash = {sizeof flash, dialog, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
     FlashWindowEx(&flash);
   }
+}
+
+// Sizes the dialog to its text in the system's message font at the monitor's DPI and centres
+// it, or, when it was moved to a monitor of another DPI, puts it where Windows suggests.
+void Layout(HWND dialog, Question* question, const RECT* suggested = nullptr) {
+  const SIZE icon = ApplyFont(dialog, question);
+  const RECT work = WorkArea();
+  const TextSize measured = MeasureText(dialog, *question, (work.right - work.left) / 2);
+  Raise(dialog, PlaceControls(dialog, measured, icon, work), work, suggested);
 }
 
 INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
