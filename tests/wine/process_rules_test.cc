@@ -214,13 +214,11 @@ int main(int argc, char** argv) {
   };
   auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
   for (const auto& c : plans) {
-    RunPlan plan;
-    std::string detail;
-    const DWORD refused = PlanRun(c.path, {cmd, c.shortPath}, &plan, &detail);
+    const RunPlan plan = PlanRun(c.path, {cmd, c.shortPath});
     const std::string made =
-        refused != 0 ? "refused " + std::to_string(refused)
-                     : narrow(plan.application) + " | " + narrow(plan.commandLine) + " | " + narrow(plan.script);
-    Expect(c.name, made == c.plan && (refused == 0) == detail.empty(), made + " (" + detail + ")");
+        plan.refused != 0 ? "refused " + std::to_string(plan.refused)
+                          : narrow(plan.application) + " | " + narrow(plan.commandLine) + " | " + narrow(plan.script);
+    Expect(c.name, made == c.plan && (plan.refused == 0) == plan.refusal.empty(), made + " (" + plan.refusal + ")");
   }
 
   return Summary("process rules");

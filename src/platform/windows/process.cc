@@ -99,12 +99,15 @@ DWORD StartInstaller(const RunPlan& plan, std::vector<wchar_t>& environment, con
 Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
   const FoundCommand found = FindCommand(Widen(commandLine));
-  RunPlan plan;
-  DWORD refused = found.error;
-  *detail = found.notFound;
-  if (refused == 0) refused = PlanRun(found.path, LearnScript(found.path), &plan, detail);
-  if (refused != 0) {
-    *error = static_cast<int>(refused);
+  if (found.error != 0) {
+    *error = static_cast<int>(found.error);
+    *detail = found.notFound;
+    return nullptr;
+  }
+  const RunPlan plan = PlanRun(found.path, LearnScript(found.path));
+  if (plan.refused != 0) {
+    *error = static_cast<int>(plan.refused);
+    *detail = plan.refusal;
     return nullptr;
   }
   // The commands the installer runs by bare name are not taken from the caller's working

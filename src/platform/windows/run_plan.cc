@@ -33,24 +33,26 @@ ScriptFacts LearnScript(const std::wstring& path) {
 // value of a variable. "/c" takes the outer quotes off. The user's registry settings do not
 // change how it runs an installer: no AutoRun commands (/d), the extensions %~dp0 needs
 // (/e:on), and no delayed expansion to eat a '!' in the path (/v:off).
-DWORD PlanRun(const std::wstring& path, const ScriptFacts& facts, RunPlan* plan, std::string* detail) {
-  plan->application = path;
-  plan->commandLine = L"\"" + path + L"\"";
-  plan->script.clear();
-  if (!IsBatchScript(path)) return 0;
+RunPlan PlanRun(const std::wstring& path, const ScriptFacts& facts) {
+  RunPlan plan;
+  plan.application = path;
+  plan.commandLine = L"\"" + path + L"\"";
+  if (!IsBatchScript(path)) return plan;
   // The interpreter runs no script whose path reaches MAX_PATH; the same file's short (8.3)
   // path is shorter, where the volume keeps short names. Else it would start, refuse the
   // script, and nobody be told.
-  plan->script = path.size() < MAX_PATH ? path : facts.shortPath;
-  if (plan->script.empty() || plan->script.size() >= MAX_PATH) {
-    plan->script.clear();
+  const std::wstring script = path.size() < MAX_PATH ? path : facts.shortPath;
+  if (script.empty() || script.size() >= MAX_PATH) {
     const std::size_t slash = path.find_last_of(L"\\/");
-    *detail = "the command interpreter runs no script by a path as long as " + Narrow(path.substr(0, slash)) +
-              "'s, and its volume gives it no short (8.3) name: put the tool in a shorter folder, or turn on short " +
-              "names for the volume";
-    return ERROR_FILENAME_EXCED_RANGE;
+    RunPlan refused;
+    refused.refused = ERROR_FILENAME_EXCED_RANGE;
+    refused.refusal = "the command interpreter runs no script by a path as long as " + Narrow(path.substr(0, slash)) +
+                      "'s, and its volume gives it no short (8.3) name: put the tool in a shorter folder, or turn on " +
+                      "short names for the volume";
+    return refused;
   }
-  plan->application = facts.interpreter;
-  plan->commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
-  return 0;
+  plan.script = script;
+  plan.application = facts.interpreter;
+  plan.commandLine = std::wstring(L"cmd.exe /d /e:on /v:off /c \"\"%") + kScriptVariable + L"%\"\"";
+  return plan;
 }

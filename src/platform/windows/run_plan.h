@@ -12,6 +12,8 @@
 constexpr wchar_t kScriptVariable[] = L"USBOFFER_SCRIPT";
 
 struct RunPlan {
+  DWORD refused = 0;          // a system error code: nothing is started
+  std::string refusal;        // what to do about it, for the error line (UTF-8)
   std::wstring application;  // the file CreateProcessW starts
   std::wstring commandLine;
   std::wstring script;  // the value kScriptVariable gets; empty when no interpreter runs
@@ -26,6 +28,5 @@ struct ScriptFacts {
 // The facts for the file at `path`; the short path only where the path needs it.
 ScriptFacts LearnScript(const std::wstring& path);
 
-// 0 with the plan for the file at `path`, or the error that keeps it from running, with what to
-// do about it in *detail (UTF-8).
-DWORD PlanRun(const std::wstring& path, const ScriptFacts& facts, RunPlan* plan, std::string* detail);
+// How the file at `path` is started, or (`refused`) why it cannot be and what to do about it.
+RunPlan PlanRun(const std::wstring& path, const ScriptFacts& facts);
