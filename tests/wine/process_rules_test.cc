@@ -11,7 +11,7 @@
 
 #include "platform/error_line.h"
 #include "platform/windows/closing_wait.h"
-#include "platform/windows/process.h"
+#include "platform/windows/process_rules.h"
 #include "platform/windows/run_plan.h"
 #include "rule_report.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The Win32 side of process.h that its rule tests reach.
+// The rules of starting and waiting for an installer on Windows that tests reach on their own
+// (tests/wine/process_rules_test.cc); platform/process.h is what the logic calls.
 
 #include <windows.h>
 
