@@ -18,6 +18,7 @@
 #include "offer/run_and_wait.h"
 #include "platform/confirm.h"
 #include "platform/linux/terminal_prompt.h"
+#include "platform/linux/terminal_state.h"
 #include "platform/startup.h"
 #include "pty_session.h"
 #include "test_support.h"
@@ -440,6 +441,44 @@ TEST_F(TerminalTest, ABackgroundToolLeavesTheTerminalAloneAndIsNotStopped) {
   });
   EXPECT_TRUE(session.WaitFor("tool ended, terminal left to its owner")) << session.transcript();
   EXPECT_EQ(session.Wait(), 0);
+}
+
+// The wait for fg is a read of no bytes, which stops a background job and lets a foreground one
+// through in one step: a job that fg brought back just before it must not stop, for nobody
+// would continue it. A job of its own group under a parent of the same session (a shell), given
+// the foreground or not, calls the wait; the parent sees it stop or return.
+TEST(WaitForForeground, AForegroundJobGoesOnAndABackgroundJobStopsUntilContinued) {
+  for (const bool foreground : {true, false}) {
+    SCOPED_TRACE(foreground ? "in the foreground" : "in the background");
+    PtySession shell([foreground] {
+      int go[2];
+      if (pipe(go) != 0) return 2;
+      const pid_t job = fork();
+      if (job == 0) {
+        char byte;
+        if (read(go[0], &byte, 1) != 1) _exit(3);
+        _exit(StopUntilForeground(STDIN_FILENO) ? 0 : 1);
+      }
+      setpgid(job, job);
+      signal(SIGTTOU, SIG_IGN);
+      if (foreground) tcsetpgrp(STDIN_FILENO, job);
+      if (write(go[1], "g", 1) != 1) return 2;
+      int status = 0;
+      waitpid(job, &status, WUNTRACED);
+      std::printf("job %s\n", WIFSTOPPED(status) ? "stopped" : "returned");
+      if (WIFSTOPPED(status)) {
+        // fg: the terminal, then the continue.
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(job, SIGCONT);
+        waitpid(job, &status, 0);
+      }
+      std::printf("result %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      return 0;
+    });
+    EXPECT_TRUE(shell.WaitFor(foreground ? "job returned" : "job stopped")) << shell.transcript();
+    EXPECT_TRUE(shell.WaitFor("result 0")) << shell.transcript();
+    EXPECT_EQ(shell.Wait(), 0);
+  }
 }
 
 }  // namespace

@@ -59,21 +59,6 @@ int TerminalCopy() {
   return tty;
 }
 
-// Stops the tool's job until it is in the foreground again, by a read of no bytes: the kernel
-// stops a background job at it (SIGTTIN) and lets a foreground one through, in one step, so
-// that an fg typed just before cannot leave the tool stopped with nobody to continue it. True
-// when the tool holds the terminal now, or was continued (by fg, whose shell may hand the
-// terminal over just after the SIGCONT, as zsh does; or by bg); false where it cannot be
-// stopped (an orphaned group, or no watch for the continue).
-bool StopUntilForeground(int fd) {
-  // Not restarted: a continue returns here, and the caller looks whose the terminal is.
-  const ContinueWatch watch(false);
-  if (!watch.active()) return false;
-  char none;
-  const ssize_t n = read(fd, &none, 0);
-  return n == 0 || watch.continued();
-}
-
 // Writes `text` where the user looks: the terminal's copy, else standard error. SIGTTOU is held
 // meanwhile, so that a terminal set to stop background output does not stop the tool here.
 void Tell(int copy, const std::string& text) {

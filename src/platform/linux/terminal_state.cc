@@ -320,6 +320,18 @@ QuestionWait QuestionMode::Wait() const {
 
 int QuestionMode::stopSignal() const { return g_question.stop; }
 
+// A read of no bytes: the kernel stops a background job at it (SIGTTIN) and lets a foreground
+// one through, in one step, so that an fg typed just before cannot leave the tool stopped with
+// nobody to continue it.
+bool StopUntilForeground(int fd) {
+  // Not restarted: a continue returns here, and the caller looks whose the terminal is.
+  const ContinueWatch watch(false);
+  if (!watch.active()) return false;
+  char none;
+  const ssize_t n = read(fd, &none, 0);
+  return n == 0 || watch.continued();
+}
+
 void StopWithJob(int signal) {
   if (getpid() != 1) {
     raise(signal);  // stopped here; the return is the continue

@@ -133,6 +133,12 @@ class QuestionMode {
   std::optional<SignalHandled> handled_[5];
 };
 
+// Stops the tool's job until it is in the foreground of the terminal `fd` again. True when the
+// tool holds the terminal now, or was continued (by fg, whose shell may hand the terminal over
+// just after the SIGCONT, as zsh does; or by bg); false where it cannot be stopped (an orphaned
+// group, or no watch for the continue).
+bool StopUntilForeground(int fd);
+
 // Stops the tool by `signal` as its whole job stops, and returns once it is continued. The first
 // process of a PID namespace, which nothing of its own stops, waits for the SIGCONT its job gets.
 void StopWithJob(int signal);
