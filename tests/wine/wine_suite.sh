@@ -294,7 +294,10 @@ answer_tool() {
     problems+=$'dialogs:\n'"$seen"$'expected:\n'"$expected_dialogs"$'\n'
   [ "$(cat "$work/rc")" = 0 ] || problems+="exit code $(cat "$work/rc")"$'\n'
   [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="stdout: $(cat "$work/out")"$'\n'
-  [[ $(tr -d '\r' <"$work/err" | grep -v '^[0-9a-f]*:trace:') == $expected_err ]] || problems+="stderr: $(cat "$work/err")"$'\n'
+  # Wine's own lines are not the tool's: its traces, and the client error a process of Wine's
+  # may print when Ctrl+C ends the tool while another of its threads talks to the server.
+  [[ $(tr -d '\r' <"$work/err" | grep -v -e '^[0-9a-f]*:trace:' -e '^wine client error:[0-9a-f]*: ') == $expected_err ]] ||
+    problems+="stderr: $(cat "$work/err")"$'\n'
   check_markers || problems+="markers: $(cd "$work" && find . -name '*.started' -o -name '*.ended' | tr '\n' ' ')"$'\n'
   [ -z "$problems" ] || { printf '%s' "$problems"; return 1; }
 }
