@@ -265,17 +265,19 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   }();
   (void)styled;
   Question question = {prompt, nullptr, &hold};
-  INT_PTR result = 0;
   DWORD error = 0;
+  auto show = [&] {
+    SetLastError(0);
+    const INT_PTR shown = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), confirm.Get(), nullptr, ConfirmProc,
+                                                  reinterpret_cast<LPARAM>(&question));
+    error = GetLastError();
+    return shown;
+  };
+  INT_PTR result = show();
   // Under Wine the desktop window comes with the first window made; on a machine too busy for it
   // to be up in time, the dialog fails with 1400 and is never shown. By then it is on its way:
   // one more try.
-  for (int tries = 0; tries < 2 && (tries == 0 || (result == -1 && error == ERROR_INVALID_WINDOW_HANDLE)); ++tries) {
-    SetLastError(0);
-    result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), confirm.Get(), nullptr, ConfirmProc,
-                                     reinterpret_cast<LPARAM>(&question));
-    error = GetLastError();
-  }
+  if (result == -1 && error == ERROR_INVALID_WINDOW_HANDLE) result = show();
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
     noAnswer->notShown = ErrorWords(static_cast<int>(error));

@@ -1,8 +1,5 @@
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
 #include "platform/error_line.h"
 #include "platform/finish.h"
 #include "platform/windows/closing_wait.h"

@@ -11,6 +11,7 @@
 
 #include "platform/error_line.h"
 #include "platform/windows/system.h"
+#include "platform/windows/wide_text.h"
 
 // Each call: its DLL, its name, and the bytes of its arguments on 32-bit Windows (the `@N` of its
 // name there). A call the layer makes that is missing here, or has the wrong size, is linked
@@ -86,9 +87,7 @@ FARPROC Bind(WindowCall call) {
   const CallPlace& place = kPlaces[call];
   if (const FARPROC found = FindSystemCall(place.dll, place.name)) return found;
   const int error = static_cast<int>(GetLastError());
-  std::string dll;
-  for (const wchar_t* c = place.dll; *c != L'\0'; ++c) dll += static_cast<char>(*c);
-  ReportFailure(std::string("find ") + place.name + " in " + dll, error, "no question can be asked");
+  ReportFailure(std::string("find ") + place.name + " in " + Narrow(place.dll), error, "no question can be asked");
   ExitProcess(0);
 }
 
