@@ -19,15 +19,6 @@ echo "imports: $imports"
 # one planted beside the exe would load first.
 check "only system DLLs" \
   '! grep -qvxE "(kernel32|setupapi|msvcrt|advapi32)\.dll" <(tr " " "\n" <<<"$imports" | grep .)'
-# The window DLLs load when a question or the closing line is due, not with the exe: user32 and
-# gdi32 are bound call by call from the layer's own table, comctl32 looked up by name.
-for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/usboffer.exe"}; do
-  dump=${pair%% *} file=${pair#* }
-  bits=32
-  [[ $dump == x86_64* ]] && bits=64
-  check "$bits-bit: no window DLL in the import table" \
-    '! "$dump" -p "$file" | grep -iE "DLL Name: (user32|gdi32|comctl32)\.dll"'
-done
 # Windows 7 SP1 is the oldest Windows the exe runs on: the header says so, so that an older one
 # refuses it with its own message, and every call it imports exists there.
 table=$(dirname "$0")/../../src/platform/windows/window_calls.cc
@@ -44,6 +35,10 @@ for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/
   dump=${pair%% *} file=${pair#* }
   bits=32
   [[ $dump == x86_64* ]] && bits=64
+  # The window DLLs load when a question or the closing line is due, not with the exe: user32
+  # and gdi32 are bound call by call from the layer's own table, comctl32 looked up by name.
+  check "$bits-bit: no window DLL in the import table" \
+    '! "$dump" -p "$file" | grep -iE "DLL Name: (user32|gdi32|comctl32)\.dll"'
   check "$bits-bit PE header: Windows 6.1 (7) as OS and subsystem version" \
     '"$dump" -p "$file" | grep -qzP "MajorOSystemVersion\t6\nMinorOSystemVersion\t1\n(.*\n)*MajorSubsystemVersion\t6\nMinorSubsystemVersion\t1\n"'
   newer=$(comm -23 <(calls "$dump" "$file") <(grep -v '^#' "$(dirname "$0")/windows7_imports.txt" | sort -u))

@@ -57,36 +57,6 @@ std::string Text(HWND window) {
   return text;
 }
 
-// Whether the dialog has its question and its default button: read sooner, a dialog another
-// process is still laying out shows a blank text and no default.
-BOOL CALLBACK FindQuestionText(HWND child, LPARAM found) {
-  char kind[32] = "";
-  GetClassNameA(child, kind, sizeof kind);
-  if (_stricmp(kind, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON &&
-      !Text(child).empty()) {
-    *reinterpret_cast<bool*>(found) = true;
-  }
-  return TRUE;
-}
-
-bool LaidOut(HWND dialog) {
-  bool text = false;
-  EnumChildWindows(dialog, FindQuestionText, reinterpret_cast<LPARAM>(&text));
-  return text && HIWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)) == DC_HASDEFID;
-}
-
-// The dialog once it is on screen and laid out; one that never gets there is returned as it is
-// at the limit, so that what it shows is reported rather than nothing.
-HWND WaitForConfirm(DWORD limit_ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    HWND dialog = VisibleConfirm();
-    if (dialog && LaidOut(dialog)) return dialog;
-    if (GetTickCount() - start > limit_ms) return dialog;
-    Sleep(20);
-  }
-}
-
 struct Seen {
   std::string text, buttons;
   bool icon = false;
@@ -109,6 +79,26 @@ BOOL CALLBACK Collect(HWND child, LPARAM param) {
     seen.label = child;
   }
   return TRUE;
+}
+
+// Whether the dialog has its question and its default button: read sooner, a dialog another
+// process is still laying out shows a blank text and no default.
+bool LaidOut(HWND dialog) {
+  Seen seen;
+  EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&seen));
+  return !seen.text.empty() && HIWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)) == DC_HASDEFID;
+}
+
+// The dialog once it is on screen and laid out; one that never gets there is returned as it is
+// at the limit, so that what it shows is reported rather than nothing.
+HWND WaitForConfirm(DWORD limit_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND dialog = VisibleConfirm();
+    if (dialog && LaidOut(dialog)) return dialog;
+    if (GetTickCount() - start > limit_ms) return dialog;
+    Sleep(20);
+  }
 }
 
 // Escapes line breaks so that one dialog is one line of the report.

@@ -1002,7 +1002,6 @@ logpixels() {
     /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 measure() {
-  [ "$1" = 96 ] || when_finished logpixels 96
   logpixels "$1"
   (cd "$build" && timeout 300 "$WINE" confirm_probe.exe "${2:-Do you to install (Probe)?}" >/dev/null 2>&1) &
   local probe=$!
@@ -1012,6 +1011,7 @@ measure() {
 height() { sed -n 's/.*yes=[0-9]*x\([0-9]*\).*/\1/p' <<<"$1"; }
 twice_at_192() {
   local at96 at192
+  when_finished logpixels 96
   at96=$(measure 96) at192=$(measure 192)
   awk -v a="$(height "$at96")" -v b="$(height "$at192")" 'BEGIN { exit !(a > 0 && b / a > 1.8 && b / a < 2.2) }' ||
     { echo "at 96 DPI: $at96; at 192 DPI: $at192"; return 1; }
@@ -1022,6 +1022,7 @@ test_case "the dialog at 192 DPI is drawn about twice as large as at 96" twice_a
 # is broken within the work area, at every DPI.
 as_given() {
   local seen
+  [ "$1" = 96 ] || when_finished logpixels 96
   seen=$(measure "$1" "$2")
   [[ $seen == *" inside=yes text=as-given|$2" ]] || { echo "$seen"; return 1; }
 }
