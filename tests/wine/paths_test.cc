@@ -1,6 +1,7 @@
 // The Win32 layer's path rules, run under Wine as the exe runs them: how PATH is split, how a
 // path made for file calls is handed to the command interpreter, which PATH folders lie in the
-// user's profile, and whose permissions let only administrators change a folder.
+// user's profile, whose permissions let only administrators change a folder, and which entry
+// named like a script counts as one.
 #include <windows.h>
 
 #include <sddl.h>
@@ -29,6 +30,11 @@ std::vector<std::pair<std::wstring, std::string>>& WayDescriptors() {
   static std::vector<std::pair<std::wstring, std::string>> entries;
   return entries;
 }
+
+// What a case says an entry is, and what a link there leads to; INVALID_FILE_ATTRIBUTES for
+// none. Wine makes no reparse point a script could be named by, so the links are told here.
+DWORD g_entry = INVALID_FILE_ATTRIBUTES, g_target = INVALID_FILE_ATTRIBUTES;
+DWORD ReadEntryOrTarget(const std::wstring&, bool followLink) { return followLink ? g_target : g_entry; }
 
 DWORD ReadFromTable(const std::wstring& path, PSECURITY_DESCRIPTOR* sd) {
   for (const auto& entry : WayDescriptors()) {
@@ -172,6 +178,28 @@ int main() {
     ExpectText(c.name, OnlyAdministratorsChange(sd, c.standing) ? "only administrators" : "others too",
                c.onlyAdministrators ? "only administrators" : "others too");
     LocalFree(sd);
+  }
+  // What counts as a script named by the search: a file, or a link that leads to one; a link
+  // left dangling, or one to a folder, is passed over as a missing script is.
+  const DWORD kNone = INVALID_FILE_ATTRIBUTES;
+  const DWORD kLink = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  const struct {
+    const char* name;
+    DWORD entry, target;
+    bool isFile;
+  } entries[] = {
+      {"script entry: a plain file", FILE_ATTRIBUTE_ARCHIVE, kNone, true},
+      {"script entry: nothing there", kNone, kNone, false},
+      {"script entry: a folder named like the script", FILE_ATTRIBUTE_DIRECTORY, kNone, false},
+      {"script entry: a link to a file", kLink, FILE_ATTRIBUTE_ARCHIVE, true},
+      {"script entry: a dangling link", kLink, kNone, false},
+      {"script entry: a link to a folder", kLink, FILE_ATTRIBUTE_DIRECTORY, false},
+      {"script entry: a junction", kLink | FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY, false},
+  };
+  for (const auto& c : entries) {
+    g_entry = c.entry, g_target = c.target;
+    ExpectText(c.name, IsFile(L"C:\\Tools\\x.bat", ReadEntryOrTarget) ? "a script" : "passed over",
+               c.isFile ? "a script" : "passed over");
   }
   // The whole way, from a table of real paths and their descriptors (a path not in it cannot be
   // read): the folder, the file, then each folder up to the drive.

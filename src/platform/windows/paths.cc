@@ -55,20 +55,26 @@ std::wstring ExtendPath(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-bool IsFile(const std::wstring& path) {
-  const std::wstring extended = ExtendPath(path);
-  const DWORD attributes = GetFileAttributesW(extended.c_str());
+bool IsFile(const std::wstring& path, ReadAttributes read) {
+  const DWORD attributes = read(path, false);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  const DWORD target = read(path, true);
+  return target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+DWORD ReadFileAttributes(const std::wstring& path, bool followLink) {
+  const std::wstring extended = ExtendPath(path);
+  if (!followLink) return GetFileAttributesW(extended.c_str());
   const HANDLE file =
       CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
   BY_HANDLE_FILE_INFORMATION information;
-  const bool isFile =
-      GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD attributes =
+      GetFileInformationByHandle(file, &information) ? information.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
   CloseHandle(file);
-  return isFile;
+  return attributes;
 }
 
 std::wstring SystemFolder() {

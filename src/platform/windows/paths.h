@@ -4,6 +4,8 @@
 // for the file calls, and how a long path is handed to the command interpreter. Tested under
 // Wine on their own.
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -29,8 +31,13 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 // path with backslashes: `path` so prefixed where it needs it.
 std::wstring ExtendPath(const std::wstring& path);
 
+// The attributes of the entry at `path`, or with `followLink` of what a link there leads to;
+// INVALID_FILE_ATTRIBUTES where there is none.
+using ReadAttributes = DWORD (*)(const std::wstring& path, bool followLink);
+DWORD ReadFileAttributes(const std::wstring& path, bool followLink);
+
 // A file, or a link to one; a link whose target is missing is no script, as a folder is not.
-bool IsFile(const std::wstring& path);
+bool IsFile(const std::wstring& path, ReadAttributes read = ReadFileAttributes);
 
 // The system folder, where the tool's interpreter and the DLLs it loads by name come from.
 std::wstring SystemFolder();
