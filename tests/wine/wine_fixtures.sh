@@ -28,15 +28,12 @@ devices() {
       i=$((i + 1))
     done
   } >"$reg"
-  # The same devices as the case before laid them (the prefix's server keeps them): no Wine
-  # start for them.
-  cmp -s "$reg" "$work/devices.laid" && return 0
-  rm -f "$work/devices.laid"
-  # A case on the devices of the one before proves nothing: once more if regedit fails, then
+  # Laid by every case, whatever the case before it left: each case runs alone or in any
+  # order. A case on the devices of another proves nothing: once more if regedit fails, then
   # the case ends (each runs in a subshell of its own).
   local attempt status
   for attempt in 1 2; do
-    timeout 300 "$WINE" regedit /S "$(winpath "$reg")" >"$work/regedit" 2>&1 && cp "$reg" "$work/devices.laid" && return 0
+    timeout 300 "$WINE" regedit /S "$(winpath "$reg")" >"$work/regedit" 2>&1 && return 0
     status=$?
   done
   echo "could not lay the devices: regedit ended with status $status: $(tail -3 "$work/regedit")"
