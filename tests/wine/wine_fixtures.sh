@@ -79,17 +79,7 @@ setup_tool() {
   for name in "$@"; do script "$tool" "$name"; done
 }
 
-# What a case sets before answer_tool, as plain variables of its own (each case runs in a
-# subshell, so none reaches the next): `args` for the tool; `from`, the folder it is started
-# in (its own unless set); `how` it is started: plainly, on a window station nobody sees
-# (hidden), with no display, on a terminal (Wine gives a console only there; what the tool
-# writes then stays on it), with $comspec set by a Windows parent, or in a console window of
-# its own (own-console, as Explorer starts it: its closing line must be $closing, and it waits
-# for a key, which is pressed); `expected_out`, a pattern
-# for stdout (empty unless set); `ran` and `not_ran`, the scripts whose markers must be there
-# and must not (by name in the tool folder, or by path).
-args= from= how=plain expected_out= comspec= closing= exe= press=key
-ran=() not_ran=()
+# start_tool ARG...: the tool started as answer_tool's settings say (see there).
 start_tool() {
   case $how in
     plain) timeout 600 "$WINE" "$tool/usboffer.exe" "$@" ;;
@@ -110,11 +100,32 @@ start_tool() {
   esac
 }
 
-# answer_tool "EXPECTED DIALOGS" "EXPECTED STDERR" ACTION[:MARKER]...: runs the tool by its full
-# path, answers one dialog per action, checks that no further dialog appears, and compares
+# answer_tool [SETTING=VALUE...] "EXPECTED DIALOGS" "EXPECTED STDERR" ACTION[:MARKER]...: runs
+# the tool, answers one dialog per action, checks that no further dialog appears, and compares
 # what was shown, stdout, stderr (a pattern: '?*' stands for the system's text), the exit code
-# and the markers; prints each difference and fails on any.
+# and the markers; prints each difference and fails on any. The settings:
+#   args=WORDS     the tool's arguments, split at blanks
+#   from=FOLDER    the folder it is started in (the tool folder unless set)
+#   how=WAY        plain (by its full path), by-name (by the Windows path exe=PATH, as a user on a
+#                  share types it), hidden (on a window station nobody sees), no-display,
+#                  terminal (Wine gives a console only there; what the tool writes stays on it),
+#                  comspec (ComSpec=VALUE set by a Windows parent), userprofile (USERPROFILE=VALUE
+#                  likewise), own-console (a console window of its own, as Explorer starts it:
+#                  its closing line must be closing=LINE, and it waits for a key, press=key or
+#                  press=ctrlc) or console-log (a console of its own terminal, output to one log)
+#   out=PATTERN    stdout (empty unless set)
+#   ran=SCRIPT, not_ran=SCRIPT (each as often as needed)  a script whose markers must be there,
+#                  or must not: by name in the tool folder, or by path
 answer_tool() {
+  local args= from= how=plain out= comspec= userprofile= closing= exe= press=key ran=() not_ran=()
+  while [[ $1 =~ ^(args|from|how|out|comspec|userprofile|closing|exe|press|ran|not_ran)=(.*)$ ]]; do
+    case ${BASH_REMATCH[1]} in
+      ran) ran+=("${BASH_REMATCH[2]}") ;;
+      not_ran) not_ran+=("${BASH_REMATCH[2]}") ;;
+      *) printf -v "${BASH_REMATCH[1]}" '%s' "${BASH_REMATCH[2]}" ;;
+    esac
+    shift
+  done
   local expected_dialogs=$1 expected_err=$2
   shift 2
   rm -f "$work/ended"
@@ -154,7 +165,7 @@ answer_tool() {
   [ "$seen" = "$expected_dialogs"$'no dialog\n' ] ||
     problems+=$'dialogs:\n'"$seen"$'expected:\n'"$expected_dialogs"$'\n'
   [ "$(cat "$work/rc")" = 0 ] || problems+="exit code $(cat "$work/rc")"$'\n'
-  [[ $(tr -d '\r' <"$work/out") == $expected_out ]] || problems+="stdout: $(cat "$work/out")"$'\n'
+  [[ $(tr -d '\r' <"$work/out") == $out ]] || problems+="stdout: $(cat "$work/out")"$'\n'
   # Wine's own lines are not the tool's: its traces, and the client error a process of Wine's
   # may print when Ctrl+C ends the tool while another of its threads talks to the server.
   [[ $(tr -d '\r' <"$work/err" | grep -v -e '^[0-9a-f]*:trace:' -e '^wine client error:[0-9a-f]*: ') == $expected_err ]] ||
@@ -163,6 +174,7 @@ answer_tool() {
   [ -z "$problems" ] || { printf '%s' "$problems"; return 1; }
 }
 
+# check_markers: answer_tool's ran and not_ran, each as its markers show.
 check_markers() {
   local s
   for s in "${ran[@]}"; do [[ $s == /* ]] || s=$tool/$s; [ -f "$s.started" ] && [ -f "$s.ended" ] || return 1; done

@@ -21,16 +21,15 @@ K='USB\\VID_6B1F&PID_5D21&REV_0100'
 no_device() {
   devices
   setup_tool installGantryScanner
-  not_ran=(installGantryScanner)
-  answer_tool "" ""
+  answer_tool not_ran=installGantryScanner "" ""
 }
 test_case "no device: no dialog, no output" no_device
 
 several_declined() {
   devices "$B" "$G" "$L" "$K"
   setup_tool installBulkDriver installGantryScanner installLoadViewer installKX4Reader
-  not_ran=(installBulkDriver installGantryScanner installLoadViewer installKX4Reader)
-  answer_tool "$(dialog "Standard Bulk-USB Driver")
+  answer_tool not_ran=installBulkDriver not_ran=installGantryScanner not_ran=installLoadViewer not_ran=installKX4Reader \
+    "$(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")
 $(dialog "Camera/Load Analyzer")
 $(dialog "KX4 Reader Board")" "" no escape close altf4
@@ -42,8 +41,7 @@ yes_runs() {
   setup_tool
   slow_script "$tool" installGantryScanner
   slow_script "$tool" installQuennaCarver
-  ran=(installGantryScanner installQuennaCarver)
-  answer_tool "$(dialog "Gantry Surface Scanner" "|marker=absent")
+  answer_tool ran=installGantryScanner ran=installQuennaCarver "$(dialog "Gantry Surface Scanner" "|marker=absent")
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" \
     enter:installGantryScanner.ended yes:installGantryScanner.ended
 }
@@ -60,8 +58,7 @@ signed_exe() {
       -h sha256 -in "$build/usboffer.exe" -out "$work/signed.exe" >"$work/signing" 2>&1 &&
     osslsigncode verify -CAfile "$work/keys/ca.pem" -in "$work/signed.exe" >>"$work/signing" 2>&1 &&
     cp "$work/signed.exe" "$tool/usboffer.exe" || { echo "could not sign it: $(tail -3 "$work/signing")"; return 1; }
-  ran=(installGantryScanner) not_ran=(installQuennaCarver)
-  answer_tool "$(dialog "Gantry Surface Scanner")
+  answer_tool ran=installGantryScanner not_ran=installQuennaCarver "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")" "" enter no
 }
 test_case "the signed exe: Yes runs the script beside it, No does not" signed_exe
@@ -72,8 +69,7 @@ long_and_missing_ids() {
   local composite='USB\\VID_A7C2&PID_E1D0&REV_0100&MI_00\0USB\\VID_A7C2&PID_E1D0&MI_00\0USB\\COMPOSITE&VID_A7C2&PID_E1D0&REV_0100&CLASS_FF&S'
   devices - "$composite" "$K"
   setup_tool installGantryScanner installKX4Reader
-  not_ran=(installGantryScanner installKX4Reader)
-  answer_tool "$(dialog "Gantry Surface Scanner")
+  answer_tool not_ran=installGantryScanner not_ran=installKX4Reader "$(dialog "Gantry Surface Scanner")
 $(dialog "KX4 Reader Board")" "" no no
 }
 test_case "no HardwareID: skipped; a list of 118 bytes: its first ID is matched" long_and_missing_ids
@@ -88,17 +84,14 @@ first_id_of() {
 long_first_id() {
   devices "$(first_id_of 100 E1D1)\0USB\\VID_6B1F&PID_5D21" "$(first_id_of 99 E1D0)\0USB\\VID_6B1F&PID_5D21"
   setup_tool installGantryScanner installQuennaCarver
-  not_ran=(installGantryScanner installQuennaCarver)
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" no
+  answer_tool not_ran=installGantryScanner not_ran=installQuennaCarver "$(dialog "Gantry Surface Scanner")" "" no
 }
 test_case "a first ID of 99 bytes in a longer list: matched; one of 100 bytes is cut" long_first_id
 
 missing_script() {
   devices "$T" "$B" "$G"
   setup_tool installGantryScanner
-  ran=(installGantryScanner)
-  args="--help /x installBulkDriver.bat"
-  answer_tool "$(dialog "Tarvex Carving Machine")
+  answer_tool ran=installGantryScanner args="--help /x installBulkDriver.bat" "$(dialog "Tarvex Carving Machine")
 $(dialog "Standard Bulk-USB Driver")
 $(dialog "Gantry Surface Scanner")" \
     "Could not start installQuennaCarver.bat, error 2 (?*): $(searched)
@@ -110,20 +103,19 @@ test_case "Yes on a missing script: one stderr line, the next dialog follows; ar
 # the Windows folder, never the working folder. FOLDERS holding installGantryScanner.bat
 # ("folder": a folder of that name beside the exe) | which runs.
 search_order() {
-  local folders=$1 runs=$2 folder expected_err=
+  local folders=$1 runs=$2 folder expected_err= marks=()
   devices "$G"
   setup_tool
   for folder in tool elsewhere windows; do
     [[ " $folders " == *" $folder "* ]] && script "${!folder}" installGantryScanner
-    if [ "$folder" = "$runs" ]; then ran+=("${!folder}/installGantryScanner"); else not_ran+=("${!folder}/installGantryScanner"); fi
+    if [ "$folder" = "$runs" ]; then marks+=("ran=${!folder}/installGantryScanner"); else marks+=("not_ran=${!folder}/installGantryScanner"); fi
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*): $(searched)"
   # What stands in the script's place is named: the technician looks there first.
   [ -n "$runs" ] || [[ " $folders " != *" folder "* ]] ||
     expected_err+="; $(literal "$(winpath "$tool/installGantryScanner.bat")") is there, but it is not a file"
-  from=$elsewhere
-  answer_tool "$(dialog "Gantry Surface Scanner")" "$expected_err" yes
+  answer_tool "${marks[@]}" from="$elsewhere" "$(dialog "Gantry Surface Scanner")" "$expected_err" yes
 }
 while IFS='|' read -r name folders runs; do
   test_case "started from another folder: $name" search_order "$folders" "$runs"
@@ -146,9 +138,8 @@ exe_in() {
   setup_tool installGantryScanner
   script "$elsewhere" installGantryScanner
   script "$windows" installGantryScanner
-  ran=(installGantryScanner) not_ran=("$elsewhere/installGantryScanner" "$windows/installGantryScanner")
-  from=$elsewhere
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+  answer_tool ran=installGantryScanner not_ran="$elsewhere/installGantryScanner" not_ran="$windows/installGantryScanner" \
+    from="$elsewhere" "$(dialog "Gantry Surface Scanner")" "" yes
 }
 for folder in "$work/Установка" "$work/安装程序" "$deep"; do
   name=${folder#"$work/"}
@@ -176,9 +167,8 @@ percent_stand_in() {
   devices "$G"
   setup_tool installGantryScanner
   script "$windows" installGantryScanner
-  ran=(installGantryScanner) not_ran=("$windows/installGantryScanner")
   stand_in_interpreter || return 1
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+  answer_tool ran=installGantryScanner not_ran="$windows/installGantryScanner" "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a '%' in the exe's folder: the path reaches the interpreter unexpanded" percent_stand_in
 percent_wine_interpreter() {
@@ -186,9 +176,7 @@ percent_wine_interpreter() {
   devices "$G" "$T"
   setup_tool installGantryScanner installQuennaCarver
   script "$windows" installGantryScanner
-  not_ran=(installQuennaCarver "$windows/installGantryScanner")
-  expected_out='*'
-  answer_tool "$(dialog "Gantry Surface Scanner")
+  answer_tool not_ran=installQuennaCarver not_ran="$windows/installGantryScanner" out='*' "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")" "*" yes no
 }
 test_case "a '%' in the exe's folder under Wine's interpreter: the walk goes on" percent_wine_interpreter
@@ -203,10 +191,8 @@ planted_reg_bat() {
   devices "$G"
   setup_tool installGantryScanner
   printf '@echo off\r\necho planted>"%%~dp0reg.ran"\r\n' >"$elsewhere/reg.bat"
-  ran=(installGantryScanner)
   stand_in_interpreter || return 1
-  from=$elsewhere
-  WINEPATH=$(winpath "$tool") answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+  WINEPATH=$(winpath "$tool") answer_tool ran=installGantryScanner from="$elsewhere" "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a reg.bat planted in the working folder: the interpreter gets /d /e:on /v:off and NoDefaultCurrentDirectoryInExePath=1" \
   planted_reg_bat
@@ -222,8 +208,8 @@ quoted_path() {
   script "$path_a" installGantryScanner
   script "$path_b" installQuennaCarver
   win_b=$(winpath "$path_b" | sed 's/\\program files\\/\\"program files"\\/')
-  not_ran=("$path_a/installGantryScanner" "$path_b/installQuennaCarver")
-  WINEPATH="\"$(winpath "$path_a")\";$win_b" answer_tool "$(dialog "Gantry Surface Scanner")
+  WINEPATH="\"$(winpath "$path_a")\";$win_b" answer_tool not_ran="$path_a/installGantryScanner" \
+    not_ran="$path_b/installQuennaCarver" "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")" "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$path_a")") holds one, but it is not searched: $why
 Could not start installQuennaCarver.bat, error 2 (?*): $(searched); $(literal "$(winpath "$path_b")") holds one, but it is not searched: $why" yes yes
 }
@@ -254,16 +240,15 @@ path_form() {
     data) folder=$WINEPREFIX/drive_c/ProgramData/Tools ;; esac
   mkdir -p "$folder"
   script "$folder" installGantryScanner
-  not_ran=("$folder/installGantryScanner")
   why=${why/\$profile/"$(literal "$profile")"}
   # The profile the environment claims never counts: it is the user's to change.
-  local how=$how userprofile
+  local parent=()
   case $1 in
-    unset) how=userprofile userprofile= ;;
-    relative) how=userprofile userprofile=bin ;;
-    elsewhere) how=userprofile userprofile='C:\ProgramData' ;;
+    unset) parent=(how=userprofile userprofile=) ;;
+    relative) parent=(how=userprofile userprofile=bin) ;;
+    elsewhere) parent=(how=userprofile 'userprofile=C:\ProgramData') ;;
   esac
-  WINEPATH=$entry answer_tool "$(dialog "Gantry Surface Scanner")" \
+  WINEPATH=$entry answer_tool "${parent[@]}" not_ran="$folder/installGantryScanner" "$(dialog "Gantry Surface Scanner")" \
     "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$entry") holds one, but it is not searched: $why" yes
   status=$?
   rm -rf "$folder" "$WINEPREFIX/drive_c/ProgramData/usboffer-link" "$WINEPREFIX/dosdevices/x:"
@@ -300,8 +285,7 @@ path_not_searched() {
   local folder="$WINEPREFIX/$1"
   mkdir -p "$folder"
   script "$folder" installGantryScanner
-  not_ran=("$folder/installGantryScanner")
-  WINEPATH=$2 answer_tool "$(dialog "Gantry Surface Scanner")" \
+  WINEPATH=$2 answer_tool not_ran="$folder/installGantryScanner" "$(dialog "Gantry Surface Scanner")" \
     "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$2") holds one, but it is not searched: $3" yes
   local status=$?
   rm -rf "$folder" "$WINEPREFIX/dosdevices/unc"
@@ -325,8 +309,8 @@ unc_start() {
   cp "$build/usboffer.exe" "$kit/"
   script "$kit" installGantryScanner
   script "$planted" installGantryScanner
-  not_ran=("$planted/installGantryScanner" "$kit/installGantryScanner")
-  how=by-name exe='\\server\share\kit\usboffer.exe' from=$elsewhere answer_tool "$(dialog "Gantry Surface Scanner")" \
+  answer_tool not_ran="$planted/installGantryScanner" not_ran="$kit/installGantryScanner" \
+    how=by-name exe='\\server\share\kit\usboffer.exe' from="$elsewhere" "$(dialog "Gantry Surface Scanner")" \
     "Could not start installGantryScanner.bat, error 2 (?*): not in the tool's folder ($(literal 'UNC\server\share\kit'), which is no full path), ?*" yes
   local status=$?
   rm -rf "$WINEPREFIX/dosdevices/unc"
@@ -344,8 +328,7 @@ profile_path() {
   apps=$WINEPREFIX/drive_c/$(tr '\\' / <<<"${apps:3}")/Microsoft/WindowsApps
   mkdir -p "$apps"
   script "$apps" installGantryScanner
-  not_ran=("$apps/installGantryScanner")
-  WINEPATH=$(winpath "$apps") answer_tool "$(dialog "Gantry Surface Scanner")" \
+  WINEPATH=$(winpath "$apps") answer_tool not_ran="$apps/installGantryScanner" "$(dialog "Gantry Surface Scanner")" \
     "Could not start installGantryScanner.bat, error 2 (?*): $(searched); $(literal "$(winpath "$apps")") holds one, but it is not searched: it lies in the user's profile (?*)" yes
   local status=$?
   rm -rf "$apps"
@@ -385,8 +368,7 @@ shared_log() {
   setup_tool
   printf '@echo off\r\necho installer: caf\202\r\n' >"$tool/installGantryScanner.bat"
   export LC_ALL=fr_FR.UTF-8
-  how=console-log
-  answer_tool "$(dialog "Gantry Surface Scanner")
+  answer_tool how=console-log "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")" "" yes yes || return 1
   local text
   text=$(grep -av ':\(err\|fixme\|warn\|trace\):' "$work/log" | tr -d '\r' | iconv -f CP850 -t UTF-8)
@@ -407,7 +389,6 @@ readme_script() {
   # The native folder only: a script that looked in the 32-bit one would find no pnputil and
   # say the driver was not installed (on stdout, which must stay empty).
   cp "$build/stand_in.exe" "$windows/system32/pnputil.exe"
-  expected_out=
   answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
   local status=$? args
   # A 32-bit stand-in writes its record through the 32-bit view of System32.
@@ -470,9 +451,7 @@ test_case "a wait that fails: one line, and the tool ends (exit code 0) without 
 comspec_missing() {
   devices "$G"
   setup_tool installGantryScanner
-  ran=(installGantryScanner)
-  how=comspec comspec='C:\nowhere\cmd.exe'
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes
+  answer_tool ran=installGantryScanner how=comspec comspec='C:\nowhere\cmd.exe' "$(dialog "Gantry Surface Scanner")" "" yes
 }
 test_case "a ComSpec naming a missing file: the script still runs" comspec_missing
 # The user's own ComSpec (HKCU\Environment, which any of the user's programs may write) names a
@@ -481,11 +460,10 @@ test_case "a ComSpec naming a missing file: the script still runs" comspec_missi
 comspec_of_the_user() {
   devices "$G"
   setup_tool installGantryScanner
-  ran=(installGantryScanner)
   mkdir -p "$work/Public/Libraries"
   cp "$build/stand_in.exe" "$work/Public/Libraries/planted.exe"
-  how=comspec comspec=$(winpath "$work/Public/Libraries/planted.exe")
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes || return 1
+  answer_tool ran=installGantryScanner how=comspec comspec="$(winpath "$work/Public/Libraries/planted.exe")" \
+    "$(dialog "Gantry Surface Scanner")" "" yes || return 1
   [ ! -e "$work/Public/Libraries/planted.exe.ran" ] || { echo "the program ComSpec named ran"; return 1; }
 }
 test_case "the user's ComSpec names another program: the system folder's cmd.exe runs the script, that program never" \
@@ -498,8 +476,8 @@ system_places() {
   devices "$G"
   setup_tool
   printf '@echo off\r\necho %%windir%%^|%%SystemRoot%%^|%%ComSpec%%>"%%~dp0places.txt"\r\n' >"$tool/installGantryScanner.bat"
-  how=comspec comspec='C:\users\Public\cmd.exe&& set windir=C:\users\Public&& set SystemRoot=C:\users\Public'
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" yes || return 1
+  answer_tool how=comspec comspec='C:\users\Public\cmd.exe&& set windir=C:\users\Public&& set SystemRoot=C:\users\Public' \
+    "$(dialog "Gantry Surface Scanner")" "" yes || return 1
   expect "what the installer saw" "$(tr -d '\r\n' <"$tool/places.txt")" 'C:\windows|C:\windows|C:\windows\system32\cmd.exe'
 }
 test_case "the user's windir, SystemRoot and ComSpec: the installer gets the system's" system_places
@@ -515,8 +493,7 @@ planted_dlls() {
   for dll in uxtheme msimg32 ole32 combase version imm32 dwmapi cfgmgr32 devobj propsys comctl32; do
     cp "$build/planted.dll" "$tool/$dll.dll"
   done
-  not_ran=(installGantryScanner)
-  answer_tool "$(dialog "Gantry Surface Scanner")" "" no || return 1
+  answer_tool not_ran=installGantryScanner "$(dialog "Gantry Surface Scanner")" "" no || return 1
   (cd "$tool" && ! ls ./*.loaded 2>/dev/null | sed 's/^/loaded: /' | grep .)
 }
 test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
@@ -579,9 +556,7 @@ ctrl_c() {
   setup_tool installQuennaCarver
   printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" ctrlc\r\n' \
     >"$tool/installGantryScanner.bat"
-  not_ran=(installQuennaCarver)
-  how=terminal
-  answer_tool "$(dialog "Gantry Surface Scanner")
+  answer_tool not_ran=installQuennaCarver how=terminal "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine" "|marker=present")" "" yes no:installGantryScanner.started
 }
 test_case "Ctrl+C during an installer reaches the installer, not the tool" ctrl_c
@@ -593,14 +568,12 @@ test_case "Ctrl+C during an installer reaches the installer, not the tool" ctrl_
 own_console() {
   devices "$@"
   setup_tool installGantryScanner installKX4Reader
-  how=own-console
   if [ $# -eq 0 ]; then
-    closing="usboffer: no supported device was found."
-    answer_tool "" ""
+    answer_tool how=own-console closing="usboffer: no supported device was found." "" ""
   else
-    ran=(installGantryScanner) not_ran=(installKX4Reader)
-    closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board; could not start: Tarvex Carving Machine."
-    answer_tool "$(dialog "Gantry Surface Scanner")
+    answer_tool how=own-console ran=installGantryScanner not_ran=installKX4Reader \
+      closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board; could not start: Tarvex Carving Machine." \
+      "$(dialog "Gantry Surface Scanner")
 $(dialog "Tarvex Carving Machine")
 $(dialog "KX4 Reader Board")" "" yes yes no
   fi
@@ -611,10 +584,8 @@ test_case "double-clicked, no device: a closing line says so, and the window wai
 ctrl_c_at_closing_line() {
   devices "$K" "$G"
   setup_tool installGantryScanner installKX4Reader
-  how=own-console press=ctrlc
-  ran=(installGantryScanner) not_ran=(installKX4Reader)
-  closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board."
-  answer_tool "$(dialog "KX4 Reader Board")
+  answer_tool how=own-console press=ctrlc ran=installGantryScanner not_ran=installKX4Reader \
+    closing="usboffer: installer run for Gantry Surface Scanner; declined: KX4 Reader Board." "$(dialog "KX4 Reader Board")
 $(dialog "Gantry Surface Scanner")" "" no yes
 }
 test_case "double-clicked, an installer ran last: Ctrl+C at the closing line closes the window, exit code 0" \
@@ -666,9 +637,7 @@ TABLE
 nobody_answers() {
   devices "$G" "$T"
   setup_tool installGantryScanner installQuennaCarver
-  not_ran=(installGantryScanner installQuennaCarver)
-  how=$1
-  answer_tool "" "Could not show the question about Gantry Surface Scanner: $2
+  answer_tool not_ran=installGantryScanner not_ran=installQuennaCarver how="$1" "" "Could not show the question about Gantry Surface Scanner: $2
 Could not show the question about Tarvex Carving Machine: $2"
 }
 test_case "a desktop nobody sees: no dialog, one line per kind" nobody_answers hidden "no desktop is visible to this process"
