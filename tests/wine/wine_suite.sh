@@ -103,12 +103,14 @@ test_case "Yes on a missing script: one stderr line, the next dialog follows; ar
 # the Windows folder, never the working folder. FOLDERS holding installGantryScanner.bat
 # ("folder": a folder of that name beside the exe) | which runs.
 search_order() {
-  local folders=$1 runs=$2 folder expected_err= marks=()
+  local folders=$1 runs=$2 folder expected_err= marks=() mark
   devices "$G"
   setup_tool
   for folder in tool elsewhere windows; do
     [[ " $folders " == *" $folder "* ]] && script "${!folder}" installGantryScanner
-    if [ "$folder" = "$runs" ]; then marks+=("ran=${!folder}/installGantryScanner"); else marks+=("not_ran=${!folder}/installGantryScanner"); fi
+    mark=not_ran
+    [ "$folder" != "$runs" ] || mark=ran
+    marks+=("$mark=${!folder}/installGantryScanner")
   done
   [[ " $folders " == *" folder "* ]] && mkdir "$tool/installGantryScanner.bat"
   [ -n "$runs" ] || expected_err="Could not start installGantryScanner.bat, error 2 (?*): $(searched)"
