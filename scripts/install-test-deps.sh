@@ -36,6 +36,8 @@ if wants unit asan bench wine kernel-usb; then
   need zsh zsh
   need less less
   need pgrep procps
+  # What a user's environment could make root's interpreters run.
+  need /usr/bin/python3 python3-minimal
 fi
 if wants fuzz; then
   need clang++ clang

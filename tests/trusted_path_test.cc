@@ -85,6 +85,8 @@ TEST_F(TrustedWay, EveryFolderAsWrittenAndAsResolvedAndTheFileAreJudged) {
   Link("home/to-root.bat", "../root/ok.bat");
   Link("root/absolute.bat", base_ + "/root/ok.bat");
   Link("root/loop.bat", "loop.bat");
+  Link("root/to-proc", "/proc/1/root");
+  static const char kThroughProc[] = "it is reached through /proc, whose links may lead elsewhere than their text";
   const struct {
     const char* name;
     const char* path;
@@ -112,11 +114,30 @@ TEST_F(TrustedWay, EveryFolderAsWrittenAndAsResolvedAndTheFileAreJudged) {
       {"the user's own folder, when the user runs the tool", "@/home/own.bat", kUser, ""},
       {"a link that never ends", "@/root/loop.bat", 0,
        "the link @/root/loop.bat could not be followed, error 40 (Too many levels of symbolic links)"},
+      // exec follows these to the object itself, wherever their text points.
+      {"a descriptor's folder", "/dev/fd/0/x.bat", 0, kThroughProc},
+      {"a process's working folder", "/proc/self/cwd/root/ok.bat", 0, kThroughProc},
+      {"a link in root's folder into /proc", "@/root/to-proc/x.bat", 0, kThroughProc},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WhyUntrusted(At(c.path), c.self), At(c.why));
   }
+}
+
+// A PATH made to be slow to judge: the walk stops when the run's budget is spent, and what is
+// left unjudged is not trusted.
+TEST_F(TrustedWay, ABudgetSpentLeavesTheRestUntrusted) {
+  Folder("root", 0755);
+  Script("root/ok.bat", 0755);
+  const std::string path = At("@/root/ok.bat");
+  std::size_t names = 0;
+  for (const char* p = path.c_str(); *p != '\0'; ++p) names += *p == '/';
+  std::size_t budget = names;
+  EXPECT_EQ(WhyUntrusted(path, 0, &budget), "");
+  EXPECT_EQ(budget, 0u);
+  budget = names - 1;
+  EXPECT_EQ(WhyUntrusted(path, 0, &budget), kBudgetSpent);
 }
 
 }  // namespace

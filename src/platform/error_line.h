@@ -13,6 +13,11 @@ std::string ErrorText(int error);
 // "error N (TEXT)": how every line of the tool names a platform error.
 inline std::string ErrorWords(int error) { return "error " + std::to_string(error) + " (" + ErrorText(error) + ")"; }
 
+// A name from outside the tool (a folder, a file, an interpreter) as a line may show it: every
+// control character, C1 ones and bytes that are no UTF-8 included, written as \xNN (\t, \r and
+// \n as such), so that no name can move the cursor, retitle the window or rewrite the line.
+std::string ShownName(const std::string& name);
+
 // A failure that breaks what the tool promises, told once on standard error with its context,
 // in the form the tool's other lines have: "Could not WHAT, error N (TEXT)" and `consequence`
 // after a colon when given (what the tool does about it).

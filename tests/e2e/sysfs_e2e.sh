@@ -693,6 +693,111 @@ a root folder holding a world-writable script|mkdir $root/case/opt; marker $root
 a root folder holding a link to the user's file|mkdir $root/case/opt; marker $home installGantryScanner; chown 4242 $home/installGantryScanner.bat; ln -s $home/installGantryScanner.bat $root/case/opt/|$root/case/opt|$home: it belongs to uid 4242
 TABLE
 
+# Root's environment as `su` without - leaves it: an ordinary user's, whose own programs must
+# not run as root through what a trusted installer beside the tool runs. The user is an account
+# of this namespace; $home is theirs, $home/bin first on PATH; a program of theirs that runs
+# touches user-ran. su's own shell is sh, which reads none of these variables (bash where the
+# case needs bash to carry a function). SETUP (shell: lays the user's files, sets `userenv`, and
+# `shell`) | the installer beside the tool | what ran, in $root/case.
+account=usboffer-user
+if ! listing; then
+  cp /etc/passwd "$root/passwd" && cp /etc/group "$root/group" &&
+    echo "$account:x:4242:4242:usboffer test user:/nonexistent:/bin/sh" >>"$root/passwd" &&
+    echo "$account:x:4242:" >>"$root/group" &&
+    mount --bind "$root/passwd" /etc/passwd && mount --bind "$root/group" /etc/group || exit 1
+fi
+user_environment() {
+  four_kinds
+  local home=$root/case/home userenv=() shell=/bin/sh
+  mkdir -p "$home/bin" && chmod 755 "$root" "$root/case"
+  payload() { printf '#!/bin/sh\ntouch %s/user-ran\n' "$root/case" >"$1" && chmod 755 "$1"; }
+  eval "$1"
+  chown -R "$account:" "$home"
+  installer "$tool" installGantryScanner 755 "$2"
+  (cd "$work" && env -i HOME="$home" USER="$account" LANG=C.UTF-8 TERM=dumb PATH="$home/bin:/usr/bin:/bin" \
+    "${userenv[@]}" "$(command -v timeout)" 60 "$(command -v su)" -s "$shell" root -c "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+    >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 && expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")$(tail_prompts)" &&
+    expect "what ran" "$(cd "$root/case" && ls ./*-ran 2>/dev/null | tr '\n' ' ')" "$3"
+}
+while IFS='|' read -r name setup script ran; do
+  test_case "root's environment from su: $name" user_environment "$setup" "$script" "$ran"
+done <<'TABLE'
+#!/usr/bin/env bash runs root's bash, not the user's|payload $home/bin/bash|#!/usr/bin/env bash\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+a command by bare name is root's, not the user's|payload $home/bin/udevadm|#!/bin/sh\nudevadm --version >/dev/null 2>&1\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+BASH_ENV is not sourced by the installer's bash|payload $home/env.sh; userenv=(BASH_ENV=$home/env.sh)|#!/bin/bash\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+ENV is not read by the installer's interactive sh|payload $home/env.sh; userenv=(ENV=$home/env.sh)|#!/bin/sh\nsh -i </dev/null >/dev/null 2>&1\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+PYTHONPATH brings no module of the user's into root's python|mkdir $home/py; printf 'open("%s/user-ran", "w")\\n' $root/case >$home/py/sitecustomize.py; userenv=(PYTHONPATH=$home/py)|#!/bin/sh\n/usr/bin/python3 -c pass\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+an exported bash function does not stand in for a command|userenv=("BASH_FUNC_udevadm%%=() {  touch $root/case/user-ran; }"); shell=/bin/bash|#!/bin/bash\nudevadm --version >/dev/null 2>&1\ntouch "$(dirname "$0")/../case/installer-ran"\n|./installer-ran 
+the installer's PATH: the folders of the user's only root can change, in order|userenv=(PATH=$home/bin:/usr/sbin:/nonexistent:relative::/usr/bin:/usr/sbin)|#!/bin/bash\ntouch "$(dirname "$0")/../case/${PATH//\\//_}-ran"\n|./_usr_sbin:_usr_bin-ran 
+the installer's PATH when none of the user's is trusted: the system's default|userenv=(PATH=$home/bin)|#!/bin/bash\ntouch "$(dirname "$0")/../case/${PATH//\\//_}-ran"\n|./_bin:_usr_bin-ran 
+TABLE
+
+# A PATH entry /dev/fd/5, a folder left open across su from a mount namespace of the user's
+# own: its text names root's folder here, which holds a trusted script, while exec would follow
+# it into the user's tmpfs over that folder. Nothing reached through /proc is trusted.
+# (The user's namespace is made by root here: unprivileged ones may be off on the host.)
+proc_link_on_path() {
+  four_kinds
+  local srv=$root/case/srv
+  mkdir -p "$srv" && chmod 755 "$root" "$root/case" "$srv"
+  marker "$srv" installGantryScanner
+  # shellcheck disable=SC2016
+  # The user's folder lies at the same path inside their tmpfs as root's folder does here: a
+  # folder of a mount that is not in this namespace reads as its path from that mount's top.
+  mkdir -p "$root/case/user"
+  (cd "$work" && unshare --mount --propagation private sh -c '
+    mount -t tmpfs -o uid=4242,mode=755 tmpfs "$1" && mkdir -p "$1$2" &&
+      printf "#!/bin/sh\ntouch %s/user-ran\n" "$3" >"$1$2/installGantryScanner.bat" &&
+      chmod 755 "$1$2/installGantryScanner.bat" && exec 5<"$1$2" &&
+      exec nsenter --mount="/proc/$4/ns/mnt" env PATH=/dev/fd/5:/usr/bin:/bin timeout 60 su root -c "$5"' \
+    sh "$root/case/user" "$srv" "$root/case" "$$" "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+    >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 &&
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 2 (No such file or directory): $(searched); /dev/fd/5 holds one, but it is not searched: it is reached through /proc, whose links may lead elsewhere than their text
+$(tail_prompts)" && expect "scripts that ran" "$(find "$root/case" -name '*-ran')" ""
+}
+test_case "root's PATH from su: /dev/fd/N into the user's own mount namespace is passed over" proc_link_on_path
+
+# A PATH made to be slow to judge: 2,000 entries, each a chain of 30 links to a folder 60 deep
+# whose script a user owns. The search stops judging when the start's budget is spent, and the
+# line says where (one second in all was 83 s for the eight kinds when every entry was judged).
+slow_path() {
+  four_kinds
+  local deep=$root/case/deep entries=() i
+  deep=$deep$(printf '/d%.0s' $(seq 60))
+  mkdir -p "$deep" "$root/case/links" "$root/case/p" && chmod -R 755 "$root" && marker "$deep" installGantryScanner &&
+    chown 4242 "$deep/installGantryScanner.bat" || return 1
+  ln -s "$deep" "$root/case/links/l1"
+  for i in $(seq 2 30); do ln -s "$root/case/links/l$((i - 1))" "$root/case/links/l$i"; done
+  for i in $(seq 2000); do entries+=("$root/case/p/$i"); done
+  (cd "$root/case/p" && perl -e 'symlink("../links/l30", $_) or die "$_: $!" for 1 .. 2000') || return 1
+  local path first
+  path=$(IFS=:; printf '%s' "${entries[*]}")
+  (cd "$work" && PATH="$path:/usr/bin:/bin" timeout 60 "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+    >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 || return 1
+  first=$(head -n1 "$root/case/err")
+  [[ $first == *"; $root/case/p/1 holds one, but it is not searched: users other than root can change $deep/installGantryScanner.bat: it belongs to uid 4242; $root/case/p/"+([0-9])" and the folders after it are not searched: PATH's folders take too long to judge" ]] ||
+    { echo "the first line, cut:"; cut -c1-2000 <<<"$first"; return 1; }
+}
+test_case "a PATH of 2,000 deeply linked entries: judging stops when its budget is spent, and the line says so" slow_path
+
+# A PATH folder whose name holds terminal controls is named in the line with them shown, not sent.
+controls_in_folder_name() {
+  four_kinds
+  local odd=$root/case/$'odd\e[2K\r\e]0;title\a'
+  mkdir -p "$odd" && chmod 755 "$root" "$root/case" && chmod 777 "$odd"
+  marker "$odd" installGantryScanner
+  (cd "$work" && PATH="$odd:/usr/bin:/bin" timeout 60 "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+    >"$root/case/out" 2>"$root/case/err")
+  local shown="$root/case/odd\\x1b[2K\\r\\x1b]0;title\\x07"
+  expect "exit code" "$?" 0 &&
+    expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 2 (No such file or directory): $(searched); $shown holds one, but it is not searched: users other than root can change $shown: everyone may write it
+$(tail_prompts)"
+}
+test_case "a PATH folder named with terminal controls: the line shows them escaped" controls_in_folder_name
+
 # The same script beside the tool and on PATH: the tool's own folder comes first.
 beside_and_on_path() {
   four_kinds

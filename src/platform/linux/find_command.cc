@@ -1,5 +1,6 @@
 #include "platform/linux/find_command.h"
 
+#include "platform/error_line.h"
 #include "platform/linux/trusted_path.h"
 
 #include <limits.h>
@@ -66,13 +67,13 @@ int RegularFileError(const std::string& path) {
 
 // Never the working folder: as root, a script planted there must not run in an installer's
 // place. Nor a script on PATH that others than root could have put there (trusted_path.h).
-FoundCommand FindCommand(const std::string& name) {
+FoundCommand FindCommand(const std::string& name, std::size_t* budget) {
   FoundCommand found;
   std::string denied;      // the folders that could not be searched, for the line
   std::string passedOver;  // the first PATH folder that held one but was not trusted, and why
   auto look = [&](const std::string& folder, const char* what) {
     const int error = RegularFileError(Join(folder, name));
-    if (error == EACCES) denied += (denied.empty() ? "" : ", ") + folder + what;
+    if (error == EACCES) denied += (denied.empty() ? "" : ", ") + ShownName(folder) + what;
     return error == 0;
   };
   const std::string own = OwnFolder(name);
@@ -85,13 +86,18 @@ FoundCommand FindCommand(const std::string& name) {
     const char* end = p;
     while (*end != '\0' && *end != ':') ++end;
     const std::string folder(p, end);
-    if (!folder.empty() && folder[0] == '/' && look(folder, " (on PATH)")) {
-      const std::string why = WhyUntrusted(Join(folder, name), geteuid());
+    // Each look is paid from the budget too: a PATH of many entries costs a bounded time.
+    if (*budget == 0) {
+      passedOver += "; " + ShownName(folder) + " and the folders after it are not searched: " + kBudgetSpent;
+      break;
+    }
+    if (!folder.empty() && folder[0] == '/' && (--*budget, look(folder, " (on PATH)"))) {
+      const std::string why = WhyUntrusted(Join(folder, name), geteuid(), budget);
       if (why.empty()) {
         found.path = Join(folder, name);
         return found;
       }
-      if (passedOver.empty()) passedOver = "; " + folder + " holds one, but it is not searched: " + why;
+      if (passedOver.empty()) passedOver = "; " + ShownName(folder) + " holds one, but it is not searched: " + why;
     }
     p = *end == ':' ? end + 1 : end;
   }
@@ -99,7 +105,7 @@ FoundCommand FindCommand(const std::string& name) {
   found.error = denied.empty() ? ENOENT : EACCES;
   found.notFound =
       (denied.empty() ? std::string() : denied + " could not be searched; ") + "not in " +
-      (own.empty() ? std::string("the tool's folder (which could not be found)") : own + " (the tool's folder)") +
+      (own.empty() ? std::string("the tool's folder (which could not be found)") : ShownName(own) + " (the tool's folder)") +
       " or a folder of PATH that only root" + (geteuid() == 0 ? "" : " or this user") +
       " can change; the working folder is never searched" + passedOver;
   return found;

@@ -2,6 +2,7 @@
 
 // Where an installer named by its bare file name is found on Linux.
 
+#include <cstddef>
 #include <string>
 
 // Where the search ended: the script's path, or why it was not found, for the error line.
@@ -14,5 +15,5 @@ struct FoundCommand {
 };
 
 // The tool's own folder (links followed), then the absolute folders of PATH; never the
-// working folder.
-FoundCommand FindCommand(const std::string& name);
+// working folder. `budget` bounds the names the trust walks look at (trusted_path.h).
+FoundCommand FindCommand(const std::string& name, std::size_t* budget);

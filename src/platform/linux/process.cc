@@ -14,9 +14,11 @@
 
 #include "platform/error_line.h"
 #include "platform/linux/find_command.h"
+#include "platform/linux/installer_environment.h"
 #include "platform/linux/run_plan.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal_state.h"
+#include "platform/linux/trusted_path.h"
 #include "platform/process.h"
 #include "platform/startup.h"
 
@@ -36,7 +38,8 @@ bool WasIgnored(const std::optional<SignalHandled>& signal) { return signal->bef
 
 // The child gets default signal handling and the tool's signal mask, except for signals
 // the tool itself was started with ignored (nohup, a background job), as the shell would.
-int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>& args, const Process& parent) {
+int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>& args,
+          const std::vector<std::string>& environment, const Process& parent) {
   // In a group of its own, the child makes it the terminal's foreground itself, before it runs
   // anything (signals are blocked there, so the change does not stop it).
   const bool ownGroup = InstallerGetsOwnGroup(parent.terminal);
@@ -49,6 +52,9 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
   int result = posix_spawnattr_init(&attributes);
@@ -67,7 +73,7 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
   if (result == 0) result = posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &mask);
   if (result == 0) result = posix_spawnattr_setflags(&attributes, flags);
-  if (result == 0) result = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  if (result == 0) result = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return result;
@@ -99,6 +105,29 @@ FileFacts LearnFile(const std::string& path) {
   return file;
 }
 
+// How many names the trust walks of one start may look at: about a tenth of a second, so that
+// a PATH made to be slow to judge costs the eight kinds about a second in all.
+constexpr std::size_t kWalkBudget = 10000;
+
+// The system's default search path, where the C library tells it.
+std::string DefaultSearchPath() {
+  char buffer[256];
+  const std::size_t size = confstr(_CS_PATH, buffer, sizeof buffer);
+  return size > 0 && size <= sizeof buffer ? std::string(buffer) : std::string("/bin:/usr/bin");
+}
+
+// installer_environment.h: what the installer gets, from the tool's own environment.
+std::vector<std::string> EnvironmentForInstaller(std::size_t* budget) {
+  std::vector<std::string> own;
+  for (char** entry = environ; *entry != nullptr; ++entry) own.emplace_back(*entry);
+  const char* path = std::getenv("PATH");
+  // One budget for the search and this: the folders judged here take what the search left.
+  const std::string searchPath = InstallerSearchPath(
+      path ? path : "", [budget](const std::string& folder) { return WhyUntrusted(folder, geteuid(), budget).empty(); },
+      DefaultSearchPath());
+  return InstallerEnvironment(own, searchPath);
+}
+
 // Both are put back even where the first fails.
 bool RestoreSignals(Process& process) {
   const bool interrupt = process.interrupt->PutBack();
@@ -112,7 +141,8 @@ bool RestoreSignals(Process& process) {
 
 Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
-  const FoundCommand found = FindCommand(commandLine);
+  std::size_t budget = kWalkBudget;
+  const FoundCommand found = FindCommand(commandLine, &budget);
   if (found.path.empty()) {
     *error = found.error;
     *detail = found.notFound;
@@ -120,6 +150,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   }
   const std::string& path = found.path;
   const RunPlan plan = PlanRun(path, commandLine, LearnFile(path));
+  const std::vector<std::string> environment = EnvironmentForInstaller(&budget);
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};
@@ -130,9 +161,9 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   process->quit.emplace(SIGQUIT, SIG_IGN, false, SignalHandled::When::kAlways);
   if (result == 0 && !process->interrupt->active()) result = process->interrupt->error();
   if (result == 0 && !process->quit->active()) result = process->quit->error();
-  if (result == 0) result = Spawn(&process->pid, plan.program, plan.args, *process);
+  if (result == 0) result = Spawn(&process->pid, plan.program, plan.args, environment, *process);
   if (result == ENOEXEC) {
-    result = plan.shellIfNotRunnable ? Spawn(&process->pid, "/bin/sh", plan.shellArgs, *process) : plan.notRunnable;
+    result = plan.shellIfNotRunnable ? Spawn(&process->pid, "/bin/sh", plan.shellArgs, environment, *process) : plan.notRunnable;
   }
   if (result != 0) {
     *detail = DescribeStartFailure(plan, result);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/error_line.h"
+
 namespace {
 
 // As shells decide before they run a file as a script: text has no NUL byte before its
@@ -50,26 +52,14 @@ bool ParseInterpreterLine(const std::string& head, std::string* program, std::st
   return true;
 }
 
-// A name as the user must read it in an error line: quoted, a carriage return as \r.
+// A name as the user must read it in an error line: quoted, and shown as every name is.
 std::string QuoteVisibly(const std::string& text) {
-  std::string shown = "\"";
-  for (const unsigned char c : text) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '"' || c == '\\') {
-      shown += '\\';
-      shown += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(c);
-    }
+  std::string quoted;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  return shown + "\"";
+  return "\"" + ShownName(quoted) + "\"";
 }
 
 }  // namespace
@@ -120,11 +110,11 @@ RunPlan PlanRun(const std::string& path, const std::string& name, const FileFact
 
 // The script is there: a bare "No such file" would send the user looking for it in vain.
 std::string DescribeStartFailure(const RunPlan& plan, int error) {
-  if (plan.noexec && error == EACCES) return plan.path + " is on a file system mounted noexec";
-  if (plan.unreadable) return plan.path + " cannot be read";
+  if (plan.noexec && error == EACCES) return ShownName(plan.path) + " is on a file system mounted noexec";
+  if (plan.unreadable) return ShownName(plan.path) + " cannot be read";
   if (!plan.interpreter.empty() && (error == ENOENT || error == EACCES)) {
-    return "interpreter " + QuoteVisibly(plan.interpreter) + " named on the first line of " + plan.path;
+    return "interpreter " + QuoteVisibly(plan.interpreter) + " named on the first line of " + ShownName(plan.path);
   }
-  if (error == ENOENT) return plan.path + " is there; what it needs to run is not";
+  if (error == ENOENT) return ShownName(plan.path) + " is there; what it needs to run is not";
   return std::string();
 }

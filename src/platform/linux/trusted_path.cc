@@ -1,6 +1,8 @@
 #include "platform/linux/trusted_path.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,7 +52,15 @@ std::string Describe(const std::string& entry, Changeable who, unsigned owner) {
       how = "everyone may write it";
       break;
   }
-  return "users other than root can change " + entry + ": " + how;
+  return "users other than root can change " + ShownName(entry) + ": " + how;
+}
+
+// /proc's links (/dev/fd/N, /proc/PID/cwd, /proc/PID/root) are no text: exec follows them to
+// the object itself, which may lie in another process's mount namespace, while their text
+// names a folder of this one. Nothing reached through /proc is judged, so none is trusted.
+bool OnProc(const std::string& folder) {
+  struct statfs info;
+  return statfs(folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
 }  // namespace
@@ -65,7 +75,7 @@ Changeable WhoElseChanges(unsigned owner, unsigned mode, unsigned self) {
 // Walks the way as the kernel does, one name at a time from /, each link replaced by its target
 // where it stands; each folder looked in and the file at the end are judged. Since every folder
 // already walked is resolved, ".." is its parent.
-std::string WhyUntrusted(const std::string& path, unsigned self) {
+std::string WhyUntrusted(const std::string& path, unsigned self, std::size_t* budget) {
   std::vector<std::string> names;
   PushNames(path, &names);
   std::string at = "/";
@@ -74,6 +84,10 @@ std::string WhyUntrusted(const std::string& path, unsigned self) {
   if (lstat("/", &info) != 0) return "/ could not be examined, " + ErrorWords(errno);
   std::string why = Describe("/", WhoElseChanges(info.st_uid, info.st_mode, self), info.st_uid);
   while (why.empty() && !names.empty()) {
+    if (budget != nullptr) {
+      if (*budget == 0) return kBudgetSpent;
+      --*budget;
+    }
     const std::string name = names.back();
     names.pop_back();
     if (name == ".") continue;
@@ -82,13 +96,14 @@ std::string WhyUntrusted(const std::string& path, unsigned self) {
       if (at.empty()) at = "/";
       continue;
     }
+    if (OnProc(at)) return "it is reached through /proc, whose links may lead elsewhere than their text";
     const std::string next = at == "/" ? "/" + name : at + "/" + name;
-    if (lstat(next.c_str(), &info) != 0) return next + " could not be examined, " + ErrorWords(errno);
+    if (lstat(next.c_str(), &info) != 0) return ShownName(next) + " could not be examined, " + ErrorWords(errno);
     if (S_ISLNK(info.st_mode)) {
       int error = 0;
       const std::string target = ReadLink(next, &error);
       if (++links > 40) error = ELOOP;
-      if (error != 0) return "the link " + next + " could not be followed, " + ErrorWords(error);
+      if (error != 0) return "the link " + ShownName(next) + " could not be followed, " + ErrorWords(error);
       PushNames(target, &names);
       if (target[0] == '/') at = "/";
       continue;

@@ -7,6 +7,7 @@
 // folder too), and the file itself. The tool's own folder is not judged (README: a
 // technician's stick); this rule is for what the search finds elsewhere.
 
+#include <cstddef>
 #include <string>
 
 // Who else can change one entry of the way, from its owner and mode bits (the group bits are
@@ -17,6 +18,11 @@ enum class Changeable { kByNoOneElse, kOwnedByAnother, kByItsGroup, kByEveryone 
 // make a world-writable folder safe: anyone may add a name there.
 Changeable WhoElseChanges(unsigned owner, unsigned mode, unsigned self);
 
-// Who besides root and `self` could change `path` (a file the search found), in words for the
-// error line; empty when nobody could, anywhere on the way.
-std::string WhyUntrusted(const std::string& path, unsigned self);
+// Who besides root and `self` could change `path` (a file the search found, or a folder), in
+// words for the error line; empty when nobody could, anywhere on the way. Nothing reached
+// through /proc is trusted. `budget`, when given, is the names the run may still look at: a
+// PATH made to be slow to judge costs a bounded time, and what is left unjudged is untrusted.
+std::string WhyUntrusted(const std::string& path, unsigned self, std::size_t* budget = nullptr);
+
+// Why a folder was not judged once the budget was spent.
+constexpr char kBudgetSpent[] = "PATH's folders take too long to judge";
