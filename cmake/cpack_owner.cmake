@@ -11,7 +11,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND tar -xpzf "${package}" -C "${unpacked}" RESULT_VARIABLE failed)
   if(NOT failed)
     file(GLOB entries RELATIVE "${unpacked}" "${unpacked}/*")
-    execute_process(COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${CPACK_USBOFFER_EPOCH}
+    # The top folder cpack adds follows the builder's umask; no group or other account may write.
+    execute_process(COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mode=go-w --mtime=@${CPACK_USBOFFER_EPOCH}
                             --format=gnu -cf "${package}.tar" ${entries}
                     WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
   endif()

@@ -6,6 +6,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     file(REMOVE ${licences})
   endif()
 endif()
+# Modes are the package's, not the builder's umask: folders and programs 0755, the rest 0644,
+# so that no group or other account may write what root unpacks.
+foreach(rule "-type;d;-exec;chmod;0755" "-type;f;-perm;/111;-exec;chmod;0755" "-type;f;!;-perm;/111;-exec;chmod;0644")
+  execute_process(COMMAND find . ${rule} {} + WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE moded)
+  if(NOT moded EQUAL 0)
+    message(FATAL_ERROR "could not set the modes in ${CPACK_TEMPORARY_DIRECTORY}")
+  endif()
+endforeach()
 # Every file and folder gets the project's one time stamp, whenever this build ran.
 execute_process(COMMAND find . -exec touch -h -d @${CPACK_USBOFFER_EPOCH} {} +
                 WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE touched)

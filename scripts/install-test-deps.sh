@@ -93,6 +93,8 @@ if wants packages; then
   need openssl openssl
   need gpg gpg
   need gpg-agent gpg-agent
+  # Reads the zips' modes.
+  need /usr/bin/python3 python3-minimal
 fi
 
 sudo=()

@@ -7,7 +7,8 @@
 # out; lintian and rpmlint find nothing; the manual page renders cleanly; the password is
 # nowhere in what was printed or published.
 # The second release is built by an ordinary account, as a packager's own would be: its tarball
-# must still unpack as root's.
+# must still unpack as root's. The first is built under umask 000, the second under 002 (many
+# distributions' default for accounts with a group of their own): modes are the packages' own.
 # Usage: reproducible.sh   (from anywhere in the source tree; as root)
 set -u
 top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel) || exit 1
@@ -20,13 +21,14 @@ throwaway_keys "$keys" || { echo "FAIL: could not make throwaway keys"; exit 1; 
 export GNUPGHOME=$keys/gnupg
 echo "releasing $(git -C "$top" log -1 --format='%h (%cd)' --date=iso) twice, in two folders: signed, then not"
 
-# release CLONE OUT [VAR=VALUE...]: a clean clone's own release script, its output kept; as
-# the account $as_user names when it is set, in a clone of its own (root's tree, wherever it
-# lies, may be closed to it).
+# release UMASK CLONE OUT [VAR=VALUE...]: a clean clone's own release script under UMASK, its
+# output kept; as the account $as_user names when it is set, in a clone of its own (root's tree,
+# wherever it lies, may be closed to it).
 as_user=
 release() {
-  local clone=$1 out=$2 run=()
-  shift 2
+  local mask=$1 clone=$2 out=$3 run=()
+  shift 3
+  umask "$mask"
   git clone -q --no-local "$top" "$clone" || return 1
   if [ -n "$as_user" ]; then
     run=(setpriv --reuid="$as_user" --regid="$as_user" --clear-groups env HOME="$work/home")
@@ -35,17 +37,18 @@ release() {
   fi
   (cd "$clone" && "${run[@]}" env "$@" scripts/release.sh "$out") >"$out.log" 2>&1
   local status=$?
+  umask 022
   sed 's/^/  /' "$out.log"
   return "$status"
 }
 signed=$work/signed unsigned=$work/unsigned
 # The two releases are every case's fixture: made once, their logs shown as they are.
-release "$work/first" "$signed" USBOFFER_SIGN_PKCS12="$keys/signer.p12" \
+release 000 "$work/first" "$signed" USBOFFER_SIGN_PKCS12="$keys/signer.p12" \
   USBOFFER_SIGN_PASSWORD_FILE="$keys/password" USBOFFER_GPG_KEY="$(cat "$keys/gpg-key")"
 signed_status=$?
 sleep 2  # another time of day: nothing may depend on it
 as_user=4242
-release "$work/a/second/clone-of-it" "$unsigned"
+release 002 "$work/a/second/clone-of-it" "$unsigned"
 unsigned_status=$?
 as_user=
 test_case "a release with keys" expect "release.sh's status" "$signed_status" 0
@@ -93,6 +96,27 @@ root_owns_tarball() {
   [ -n "$listing" ] && ! grep -v ' 0/0 ' <<<"$listing" || { echo "not root's:"; grep -v ' 0/0 ' <<<"$listing"; return 1; }
 }
 test_case "the tarball an ordinary account built: every entry root's (0/0)" root_owns_tarball
+
+# Built under umask 000, no package holds a folder or file that a group or other account may
+# write: once root unpacks it, nobody could put a script beside the tool.
+writable_by_others() {
+  local listing=$1
+  grep -E '^.{5}w|^.{8}w' <<<"$listing"
+}
+modes_are_the_packages() {
+  local found=
+  found+=$(writable_by_others "$(tar -tvzf "$(ls "$signed"/usboffer-*-Linux.tar.gz)")")
+  found+=$(writable_by_others "$(dpkg-deb -c "$(ls "$signed"/usboffer_*.deb)")")
+  found+=$(writable_by_others "$(rpm -qlvp "$(ls "$signed"/usboffer-*.rpm)" 2>/dev/null)")
+  local zip
+  for zip in "$signed"/*.zip; do
+    found+=$(python3 -c 'import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    if i.external_attr >> 16 & 0o022: print(oct(i.external_attr >> 16), sys.argv[1], i.filename)' "$zip")
+  done
+  [ -z "$found" ] || { echo "writable by a group or others:"; echo "$found"; return 1; }
+}
+test_case "built under umask 000: nothing in a package a group or others may write" modes_are_the_packages
 
 # The Windows exes: unsigned, the rebuild is the released exe minus its signature; with the
 # published signature attached, it is the released exe byte for byte.
