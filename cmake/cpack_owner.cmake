@@ -25,3 +25,27 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
   file(RENAME "${package}.tar.gz" "${package}")
 endforeach()
+
+# The .deb's own members are written with the builder's umask in their ar headers: rewritten in
+# deterministic mode (root's, 0644, time 0), in dpkg's order, so that the package's bytes are the
+# same under any umask.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(members "${package}.members")
+  file(REMOVE_RECURSE "${members}")
+  file(MAKE_DIRECTORY "${members}")
+  execute_process(COMMAND ar x "${package}" WORKING_DIRECTORY "${members}" RESULT_VARIABLE failed)
+  if(NOT failed)
+    file(GLOB control RELATIVE "${members}" "${members}/control.tar*")
+    file(GLOB data RELATIVE "${members}" "${members}/data.tar*")
+    execute_process(COMMAND ar rcD "${package}.new" debian-binary ${control} ${data}
+                    WORKING_DIRECTORY "${members}" RESULT_VARIABLE failed)
+  endif()
+  file(REMOVE_RECURSE "${members}")
+  if(failed)
+    message(FATAL_ERROR "could not rewrite the members of ${package}")
+  endif()
+  file(RENAME "${package}.new" "${package}")
+endforeach()
