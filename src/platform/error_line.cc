@@ -1,6 +1,5 @@
 #include "platform/error_line.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -8,9 +7,8 @@ std::string Escaped(unsigned char c) {
   if (c == '\t') return "\\t";
   if (c == '\r') return "\\r";
   if (c == '\n') return "\\n";
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "\\x%02x", c);
-  return hex;
+  const char digits[] = "0123456789abcdef";
+  return std::string("\\x") + digits[c >> 4] + digits[c & 0xf];
 }
 
 // The length of the UTF-8 sequence at `at` (1 to 4), or 0 where the bytes there are none.

@@ -46,8 +46,9 @@ for pair in "i686-w64-mingw32-objdump $exe" ${2:+"x86_64-w64-mingw32-objdump $2/
 done
 size=$(stat -c %s "$exe")
 echo "size: $size bytes"
-# 243 KB before paths were handled wide; the C++ runtime's wide strings add about 40 KB.
-check "under 320 KB" '[ "$size" -lt 327680 ]'
+# 243 KB before paths were handled wide; the C++ runtime's wide strings add about 40 KB, and the
+# installer's own environment (the system's values, PATH's folders judged) about 14 KB.
+check "under 344 KB" '[ "$size" -lt 352256 ]'
 check "manifest: requireAdministrator, common controls 6, Windows 7 to 11" \
   'grep -q "level=\"requireAdministrator\"" "$exe" && grep -q Microsoft.Windows.Common-Controls "$exe" &&
    [ "$(grep -ao "supportedOS Id=\"{[0-9a-f-]*}\"" "$exe" | sort | tr -d "\n")" = "$(printf "supportedOS Id=\"{%s}\"" 1f676c76-80e1-4239-95bb-83d0f6d0da78 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)" ]'

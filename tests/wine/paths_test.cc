@@ -93,6 +93,55 @@ int main() {
   for (const auto& c : places) {
     ExpectText(c.name, IsNetworkPath(c.path) ? "network" : "local", c.network ? "network" : "local");
   }
+  // A PATH entry in any of these forms is judged (never dropped as relative without a word).
+  const struct {
+    const char* name;
+    const wchar_t* path;
+    bool absolute;
+  } forms[] = {
+      {"absolute: a drive path", L"C:\\Tools", true},
+      {"absolute: a share", L"\\\\server\\share\\bin", true},
+      {"absolute: a share with forward slashes", L"//server/share/bin", true},
+      {"absolute: a share with mixed slashes", L"/\\server\\share", true},
+      {"absolute: a device path", L"\\\\.\\C:\\Tools", true},
+      {"absolute: a drive-relative path is not", L"C:Tools", false},
+      {"absolute: a folder of the working folder is not", L"bin", false},
+      {"absolute: a rooted path without a drive is not", L"\\Tools", false},
+  };
+  for (const auto& c : forms) {
+    ExpectText(c.name, IsAbsolutePath(c.path) ? "absolute" : "relative", c.absolute ? "absolute" : "relative");
+  }
+  // A long device path stays on its drive: made a share named ".", it was never looked in.
+  const std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\x.bat";
+  const struct {
+    const char* name;
+    std::wstring path, extended;
+  } longForms[] = {
+      {"long: a drive path gets the prefix", deep, L"\\\\?\\" + deep},
+      {"long: a device path (\\\\.\\C:) stays on its drive", L"\\\\.\\" + deep, L"\\\\?\\" + deep},
+      {"long: a share gets the UNC prefix", L"\\\\server\\" + deep.substr(3), L"\\\\?\\UNC\\server\\" + deep.substr(3)},
+      {"long: an extended path is kept", L"\\\\?\\" + deep, L"\\\\?\\" + deep},
+  };
+  for (const auto& c : longForms) ExpectText(c.name, Narrow(ExtendPath(c.path)), Narrow(c.extended));
+  // Windows drops a closing dot or blank of a name given as text: such a way is never searched,
+  // since the text judged and the folder started would differ.
+  const struct {
+    const char* name;
+    const wchar_t* path;
+    bool trimmed;
+  } trims[] = {
+      {"trimmed: a plain path", L"C:\\Tools\\bin", false},
+      {"trimmed: a middle folder ending in a dot", L"C:\\Tools.\\bin", true},
+      {"trimmed: a middle folder ending in a blank", L"C:\\Tools \\bin", true},
+      {"trimmed: the last folder ending in a blank", L"C:\\nosuch ", true},
+      {"trimmed: . and .. are no names", L"C:\\Tools\\.\\..\\bin", false},
+      {"trimmed: a device prefix's dot is none", L"\\\\.\\C:\\Tools", false},
+      {"trimmed: a dot inside a name", L"C:\\v1.2\\bin", false},
+      {"trimmed: forward slashes", L"C:/Tools./bin", true},
+  };
+  for (const auto& c : trims) {
+    ExpectText(c.name, HasTrimmedName(c.path) ? "trimmed" : "kept", c.trimmed ? "trimmed" : "kept");
+  }
   // A folder inside the profile is any program's of the user's to write: never searched by the
   // elevated tool. A neighbour whose name only begins the same is not inside it.
   const std::vector<std::wstring> profiles = {L"C:\\Users\\bob", L"C:\\Users\\bob\\AppData\\Local"};
@@ -251,6 +300,33 @@ int main() {
     // The system's words for an error are its own: only what stands before them is compared.
     ExpectText(c.name, wild == std::string::npos ? why : why.substr(0, wild), expected.substr(0, wild));
   }
+  // A folder of PATH for the installer's PATH: the folder and each folder above it, no file.
+  const struct {
+    const char* name;
+    const wchar_t* folder;
+    std::vector<std::pair<std::wstring, std::string>> entries;
+    const char* why;
+  } folderWays[] = {
+      {"folder way: an administrator's all the way",
+       L"C:\\Tools\\bin",
+       {{L"C:\\", admin}, {L"C:\\Tools", admin}, {L"C:\\Tools\\bin", admin}},
+       ""},
+      {"folder way: the folder the user made",
+       L"C:\\Tools\\bin",
+       {{L"C:\\", admin}, {L"C:\\Tools", admin}, {L"C:\\Tools\\bin", userOwned}},
+       "users other than administrators can change it"},
+      {"folder way: in a folder the user owns",
+       L"C:\\Tools\\bin",
+       {{L"C:\\", admin}, {L"C:\\Tools", userOwned}, {L"C:\\Tools\\bin", admin}},
+       "users other than administrators can change C:\\Tools"},
+      {"folder way: a drive's root", L"D:\\", {{L"D:\\", admin}}, ""},
+      {"folder way: no drive path", L"\\\\server\\share", {}, "its real path could not be told"},
+  };
+  for (const auto& c : folderWays) {
+    WayDescriptors() = c.entries;
+    ExpectText(c.name, WhyFolderNotTrusted(c.folder, ReadFromTable), c.why);
+  }
+
   // Built by hand: Wine reads "D:NO_ACCESS_CONTROL" as an empty list, where Windows has none.
   SECURITY_DESCRIPTOR open;
   DWORD size = SECURITY_MAX_SID_SIZE;

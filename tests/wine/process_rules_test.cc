@@ -11,6 +11,7 @@
 
 #include "platform/error_line.h"
 #include "platform/windows/closing_wait.h"
+#include "platform/windows/installer_environment.h"
 #include "platform/windows/process_rules.h"
 #include "platform/windows/run_plan.h"
 #include "rule_report.h"
@@ -134,6 +135,104 @@ int main(int argc, char** argv) {
     Expect(c.name, made == c.made, made);
   }
 
+  // The tool's variables left out by name, in any case, whatever else the block holds.
+  {
+    std::wstring own = L"DirCmd=/w|ERRORLEVEL=0|LANG=C|__COMPAT_LAYER=RunAsInvoker||";
+    for (wchar_t& ch : own) ch = ch == L'|' ? L'\0' : ch;
+    std::string made;
+    for (const wchar_t ch : ChildEnvironment(own.c_str(), {{L"A", L"1"}}, {L"DIRCMD", L"errorlevel", L"__COMPAT_LAYER"})) {
+      made += ch == L'\0' ? '|' : static_cast<char>(ch);
+    }
+    ExpectText("environment: the names left out are gone, in any case", made, "A=1|LANG=C||");
+  }
+
+  // The installer's variables from the system's values: a row is the system's where the system
+  // has it and can expand it alone, else left out; the user's value is never the fallback.
+  auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+  auto chosen = [&](const Variables& system) {
+    const InstallerVariables made = ChooseInstallerVariables(system);
+    std::string text;
+    for (const auto& v : made.set) text += narrow(v.first) + "=" + narrow(v.second) + " ";
+    text += "| out:";
+    for (const auto& name : made.leftOut) text += " " + narrow(name);
+    return text;
+  };
+  const Variables windows = {{L"SystemRoot", L"C:\\Windows"},
+                             {L"windir", L"C:\\Windows"},
+                             {L"SystemDrive", L"C:"},
+                             {L"ComSpec", L"C:\\Windows\\system32\\cmd.exe"},
+                             {L"ProgramFiles", L"C:\\Program Files (x86)"},
+                             {L"ProgramFiles(x86)", L"C:\\Program Files (x86)"},
+                             {L"ProgramW6432", L"C:\\Program Files"},
+                             {L"CommonProgramFiles", L"C:\\Program Files (x86)\\Common Files"},
+                             {L"CommonProgramFiles(x86)", L"C:\\Program Files (x86)\\Common Files"},
+                             {L"CommonProgramW6432", L"C:\\Program Files\\Common Files"},
+                             {L"ProgramData", L"%SystemDrive%\\ProgramData"},
+                             {L"ALLUSERSPROFILE", L"%SystemDrive%\\ProgramData"},
+                             {L"PATHEXT", L".COM;.EXE;.BAT;.CMD"},
+                             {L"TEMP", L"%SystemRoot%\\TEMP"},
+                             {L"TMP", L"%SystemRoot%\\TEMP"},
+                             {L"PSModulePath", L"%ProgramFiles%\\WindowsPowerShell\\Modules;%SYSTEMROOT%\\x"}};
+  const std::string leftAlways = " __COMPAT_LAYER DIRCMD COPYCMD CD ERRORLEVEL CMDCMDLINE CMDEXTVERSION DATE TIME RANDOM HIGHESTNUMANODENUMBER";
+  ExpectText("installer variables: a 64-bit Windows, every value expanded in the system's terms", chosen(windows),
+             "SystemRoot=C:\\Windows windir=C:\\Windows SystemDrive=C: ComSpec=C:\\Windows\\system32\\cmd.exe "
+             "ProgramFiles=C:\\Program Files (x86) ProgramFiles(x86)=C:\\Program Files (x86) ProgramW6432=C:\\Program Files "
+             "CommonProgramFiles=C:\\Program Files (x86)\\Common Files CommonProgramFiles(x86)=C:\\Program Files (x86)\\Common Files "
+             "CommonProgramW6432=C:\\Program Files\\Common Files ProgramData=C:\\ProgramData ALLUSERSPROFILE=C:\\ProgramData "
+             "PATHEXT=.COM;.EXE;.BAT;.CMD TEMP=C:\\Windows\\TEMP TMP=C:\\Windows\\TEMP "
+             "PSModulePath=C:\\Program Files (x86)\\WindowsPowerShell\\Modules;C:\\Windows\\x | out:" + leftAlways);
+  ExpectText("installer variables: a value the system lacks, or writes in the user's terms, is left out",
+             chosen({{L"SystemRoot", L"C:\\Windows"}, {L"TEMP", L"%USERPROFILE%\\Temp"}, {L"PATHEXT", L".EXE"}}),
+             "SystemRoot=C:\\Windows PATHEXT=.EXE | out: windir SystemDrive ComSpec ProgramFiles ProgramFiles(x86) "
+             "ProgramW6432 CommonProgramFiles CommonProgramFiles(x86) CommonProgramW6432 ProgramData ALLUSERSPROFILE TEMP "
+             "TMP PSModulePath" + leftAlways);
+  {
+    const struct {
+      const char* name;
+      const wchar_t* value;
+      const char* expanded;
+    } expansions[] = {
+        {"expand: nothing to expand", L"C:\\x", "C:\\x"},
+        {"expand: a name in another case", L"%systemroot%\\TEMP", "C:\\Windows\\TEMP"},
+        {"expand: two names", L"%SystemDrive%%SystemRoot%", "C:C:\\Windows"},
+        {"expand: a lone percent sign stays", L"100%", "100%"},
+        {"expand: a name only the user has", L"%USERPROFILE%\\x", "(left out)"},
+    };
+    for (const auto& c : expansions) {
+      std::wstring expanded;
+      const bool ok = ExpandWith(c.value, {{L"SystemRoot", L"C:\\Windows"}, {L"SystemDrive", L"C:"}}, &expanded);
+      ExpectText(c.name, ok ? narrow(expanded) : "(left out)", c.expanded);
+    }
+  }
+  // The installer's PATH: the system's folders first, then PATH's trusted ones by their real
+  // path, each once whatever its case; relative entries never.
+  {
+    auto trusted = [](const std::wstring& folder) -> std::wstring {
+      if (folder == L"C:\\Tools") return L"C:\\Tools";
+      if (folder == L"C:\\Link") return L"D:\\Real";
+      if (folder == L"C:\\a;b") return L"C:\\a;b";
+      if (folder == L"c:\\windows\\SYSTEM32") return L"C:\\Windows\\System32";
+      return std::wstring();
+    };
+    const struct {
+      const char* name;
+      std::vector<std::wstring> entries;
+      const char* path;
+    } paths[] = {
+        {"installer PATH: nothing trusted", {L"C:\\Users\\bob\\AppData\\Local\\Microsoft\\WindowsApps"},
+         "C:\\Windows\\System32;C:\\Windows"},
+        {"installer PATH: trusted folders by their real path, in order",
+         {L"C:\\Users\\bob\\bin", L"C:\\Link", L"C:\\Tools"}, "C:\\Windows\\System32;C:\\Windows;D:\\Real;C:\\Tools"},
+        {"installer PATH: the system folder again, in another case, once", {L"c:\\windows\\SYSTEM32", L"C:\\Tools"},
+         "C:\\Windows\\System32;C:\\Windows;C:\\Tools"},
+        {"installer PATH: a folder holding ';' quoted", {L"C:\\a;b"}, "C:\\Windows\\System32;C:\\Windows;\"C:\\a;b\""},
+        {"installer PATH: relative entries never", {L"Tools", L".", L"C:Tools"}, "C:\\Windows\\System32;C:\\Windows"},
+    };
+    for (const auto& c : paths) {
+      ExpectText(c.name, narrow(InstallerSearchPath(L"C:\\Windows\\System32", L"C:\\Windows", c.entries, trusted)), c.path);
+    }
+  }
+
   // Windows' own order for a block: names compared as CompareStringOrdinal ignoring case does,
   // beyond ASCII too (the C runtime's towupper upper-cases only a to z). UTF-8 in the result.
   {
@@ -212,7 +311,6 @@ int main(int argc, char** argv) {
       {"plan: such a path without a short name is refused", deep, L"", "refused 206"},
       {"plan: a short name still that long is refused", deep, L"C:\\" + std::wstring(270, L'x'), "refused 206"},
   };
-  auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
   for (const auto& c : plans) {
     const RunPlan plan = PlanRun(c.path, {cmd, c.shortPath});
     const std::string made =

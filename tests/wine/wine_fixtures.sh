@@ -92,6 +92,11 @@ start_tool() {
     comspec) timeout 600 "$WINE" cmd /c "set ComSpec=$comspec&& usboffer.exe" ;;
     # USERPROFILE as a Windows parent sets it (Wine sets its own for a process started from Linux).
     userprofile) timeout 600 "$WINE" cmd /c "set USERPROFILE=$userprofile&& usboffer.exe" ;;
+    # Variables as the user's own environment gives them (HKCU\Environment), set by a Windows parent.
+    user-variables)
+      local line= variable
+      for variable in "${user_variables[@]}"; do line+="set $variable&& "; done
+      timeout 600 "$WINE" cmd /c "${line}usboffer.exe" ;;
     # Wine's trace of what the tool writes to its console goes to this stderr (see answer_tool).
     own-console) WINEDEBUG=-all,trace+console timeout 600 "$WINE" start /wait usboffer.exe "$@" ;;
     # A console of its own terminal, with its output and errors redirected to one log.
@@ -110,16 +115,18 @@ start_tool() {
 #                  share types it), hidden (on a window station nobody sees), no-display,
 #                  terminal (Wine gives a console only there; what the tool writes stays on it),
 #                  comspec (ComSpec=VALUE set by a Windows parent), userprofile (USERPROFILE=VALUE
-#                  likewise), own-console (a console window of its own, as Explorer starts it:
+#                  likewise), user-variables (each set=NAME=VALUE likewise), own-console (a console window of its own, as Explorer starts it:
 #                  its closing line must be closing=LINE, and it waits for a key, press=key or
 #                  press=ctrlc) or console-log (a console of its own terminal, output to one log)
 #   out=PATTERN    stdout (empty unless set)
+#   set=NAME=VALUE (as often as needed)  a variable of the user's, for how=user-variables
 #   ran=SCRIPT, not_ran=SCRIPT (each as often as needed)  a script whose markers must be there,
 #                  or must not: by name in the tool folder, or by path
 answer_tool() {
-  local args= from= how=plain out= comspec= userprofile= closing= exe= press=key ran=() not_ran=()
-  while [[ $1 =~ ^(args|from|how|out|comspec|userprofile|closing|exe|press|ran|not_ran)=(.*)$ ]]; do
+  local args= from= how=plain out= comspec= userprofile= closing= exe= press=key ran=() not_ran=() user_variables=()
+  while [[ $1 =~ ^(args|from|how|out|comspec|userprofile|closing|exe|press|ran|not_ran|set)=(.*)$ ]]; do
     case ${BASH_REMATCH[1]} in
+      set) user_variables+=("${BASH_REMATCH[2]}") ;;
       ran) ran+=("${BASH_REMATCH[2]}") ;;
       not_ran) not_ran+=("${BASH_REMATCH[2]}") ;;
       *) printf -v "${BASH_REMATCH[1]}" '%s' "${BASH_REMATCH[2]}" ;;

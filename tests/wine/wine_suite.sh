@@ -296,7 +296,7 @@ path_not_searched() {
 while IFS='|' read -r name folder entry why; do
   test_case "$name" path_not_searched "$folder" "$entry" "$why"
 done <<'TABLE'
-a PATH entry with a trailing space: the folder that holds the script is the one judged|drive_c/nosuch |C:\nosuch |users other than administrators can change it
+a PATH entry with a trailing space: passed over, since Windows drops the blank from a path it starts|drive_c/nosuch |C:\nosuch |a folder of its way ends in a dot or a blank, which Windows drops from a path
 a network folder on PATH (\\server\share\bin): passed over, and the line says why|dosdevices/unc/server/share/bin|\\server\share\bin|it is on a network share
 TABLE
 
@@ -483,6 +483,51 @@ system_places() {
   expect "what the installer saw" "$(tr -d '\r\n' <"$tool/places.txt")" 'C:\windows|C:\windows|C:\windows\system32\cmd.exe'
 }
 test_case "the user's windir, SystemRoot and ComSpec: the installer gets the system's" system_places
+
+# The user's own variables (HKCU\Environment, which any of the user's programs may write) pick
+# nothing the elevated installer runs. SETUP (shell) | the script's lines after @echo off (cmd
+# text, NL between lines: cmd expands a line's %NAME% before it runs any of it) | what it wrote
+# to result.txt | NAME=VALUE... (the user's, '|'-free)
+user_variables() {
+  devices "$G"
+  setup_tool
+  local apps public="$WINEPREFIX/drive_c/users/Public/fake"
+  apps=$("$WINE" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  [[ $apps == [Cc]:\\* ]] || { echo "LOCALAPPDATA is $apps, not on C:"; return 1; }
+  apps=$WINEPREFIX/drive_c/$(tr '\\' / <<<"${apps:3}")/Microsoft/WindowsApps
+  mkdir -p "$apps" "$public/Vendor"
+  cp "$build/stand_in.exe" "$apps/devcon.exe"
+  cp "$build/stand_in.exe" "$public/Vendor/helper.exe"
+  printf '@echo off\r\necho user>"%%~dp0reg.bat.ran"\r\n' >"$apps/reg.bat"
+  eval "$1"
+  printf '@echo off\r\n%s\r\n' "${2//NL/$'\r\n'}" >"$tool/installGantryScanner.bat"
+  local settings=() variable
+  for variable in "${@:4}"; do settings+=("set=$variable"); done
+  WINEPATH=$(winpath "$apps") answer_tool how=user-variables "${settings[@]}" "$(dialog "Gantry Surface Scanner")" "" yes ||
+    return 1
+  local problems=
+  local wrote
+  wrote=$(tr -d '\r' <"$tool/result.txt" 2>/dev/null | sed 's/[[:space:]]*$//')
+  expect "what the installer wrote" "$wrote" "$3" || problems=yes
+  local ran
+  ran=$(cd "$WINEPREFIX/drive_c/users" && find . -name '*.ran' | sort)
+  [ -z "$ran" ] || { echo "the user's programs ran: $ran"; problems=yes; }
+  rm -rf "$apps" "$public"
+  [ -z "$problems" ]
+}
+while IFS='|' read -r name setup line wrote variables; do
+  # shellcheck disable=SC2086
+  test_case "the user's variables: $name" user_variables "$setup" "$line" "$wrote" $variables
+done <<'TABLE'
+a command by bare name is not the user's WindowsApps\devcon.exe||devcon status >nul 2>&1 & echo done>"%~dp0result.txt"|done|
+PATHEXT=.BAT;.CMD: a bare reg is the system's, not the user's reg.bat||reg query HKLM\Software >nul 2>&1 & if /i "%PATHEXT%"==".BAT;.CMD" (echo user's>"%~dp0result.txt") else (echo system's>"%~dp0result.txt")|system's|PATHEXT=.BAT;.CMD
+ProgramData: a helper by %ProgramData% is the system's||echo %ProgramData%;%ALLUSERSPROFILE%>"%~dp0result.txt" & "%ProgramData%\Vendor\helper.exe" 2>nul|C:\ProgramData;C:\ProgramData|ProgramData=C:\users\Public\fake ALLUSERSPROFILE=C:\users\Public\fake
+ERRORLEVEL=0: a failed step still reads as a failure||cmd /c exit 5NLif %ERRORLEVEL% NEQ 0 (echo failed>"%~dp0result.txt") else (echo succeeded>"%~dp0result.txt")|failed|ERRORLEVEL=0
+CD, CMDCMDLINE and RANDOM are cmd's own||if "%CD%"=="C:\users\Public" (echo user's>"%~dp0result.txt") else (echo cmd's>"%~dp0result.txt")|cmd's|CD=C:\users\Public CMDCMDLINE=x RANDOM=4
+__COMPAT_LAYER and DIRCMD are not handed on||echo [%__COMPAT_LAYER%][%DIRCMD%]>"%~dp0result.txt"|[][]|__COMPAT_LAYER=RunAsInvoker DIRCMD=/w
+TEMP and TMP are the system's||echo %TEMP%;%TMP%>"%~dp0result.txt"|C:\windows\temp;C:\windows\temp|TEMP=C:\users\Public\fake TMP=C:\users\Public\fake
+the installer's PATH: the system's folders, no folder of the user's||echo %PATH%>"%~dp0result.txt"|C:\windows\system32;C:\windows|
+TABLE
 
 # DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
 # runs its own builtins in their place anyway, and its loader looks in the exe's folder for

@@ -93,11 +93,20 @@ bool OnNetwork(const std::wstring& real) {
   return real.size() > 2 && real[1] == L':' && GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
 }
 
-// Why the script at `candidate`, found in a PATH folder, may not run; empty when it may, and
-// then *real is the path to start it by: the text judged is the text started.
-// `profile` is read at the first script found on PATH, and kept for the next.
-std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstring>* profile, std::wstring* real) {
+// The full path Windows makes of `path` as written (the working folder's drive, "." and ".."
+// resolved, no link followed); the text itself where it cannot.
+std::wstring FullPathAsWritten(const std::wstring& path) {
+  const std::wstring full = ReadGrowing([&](wchar_t* b, DWORD n) { return GetFullPathNameW(path.c_str(), n, b, nullptr); });
+  return full.empty() ? path : WithoutExtendedPrefix(full);
+}
+
+// Why the script (or, with `folderOnly`, the folder) at `candidate`, on PATH, may not run from
+// there; empty when it may, and then *real is the path to use: the text judged is the text used.
+// `profile` is read at the first one judged, and kept for the next.
+std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstring>* profile, std::wstring* real,
+                          bool folderOnly) {
   if (IsNetworkPath(candidate)) return "it is on a network share";
+  if (HasTrimmedName(candidate)) return kTrimmedName;
   const OpenFolder open(candidate);
   if (open.handle() == INVALID_HANDLE_VALUE) {
     return "it could not be opened, " + ErrorWords(static_cast<int>(open.error()));
@@ -105,12 +114,16 @@ std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstr
   *real = open.RealPath();
   if (real->empty()) return "its real path could not be told, " + ErrorWords(static_cast<int>(GetLastError()));
   if (OnNetwork(*real)) return "it is on a network share";
+  // Started by its plain text, a path whose real one keeps such a name would name another.
+  if (HasTrimmedName(*real)) return kTrimmedName;
   if (!*profile) *profile = ProfileFolder();
-  const std::wstring folder = real->substr(0, real->find_last_of(L'\\'));
-  if (!(*profile)->empty() && InsideAny(folder, {**profile})) {
-    return "it lies in the user's profile (" + Narrow(**profile) + ")";
+  // As written and as resolved: a link in the profile is the user's to point elsewhere.
+  const std::wstring written = FullPathAsWritten(candidate);
+  auto folderOf = [&](const std::wstring& path) { return folderOnly ? path : path.substr(0, path.find_last_of(L'\\')); };
+  if (!(*profile)->empty() && (InsideAny(folderOf(*real), {**profile}) || InsideAny(folderOf(written), {**profile}))) {
+    return "it lies in the user's profile (" + ShownName(Narrow(**profile)) + ")";
   }
-  return WhyNotTrusted(*real, ReadDescriptorAt);
+  return folderOnly ? WhyFolderNotTrusted(*real, ReadDescriptorAt) : WhyNotTrusted(*real, ReadDescriptorAt);
 }
 
 // The exe's own folder, the system folder and the Windows folder, in that order; *path gets
@@ -207,33 +220,70 @@ bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd, Standing standing) {
   return true;
 }
 
-std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read) {
-  const std::size_t slash = script.find_last_of(L'\\');
-  if (slash == std::wstring::npos || slash < 2) return "its real path could not be told";
-  struct Entry {
-    std::wstring path;
-    Standing standing;
-  };
-  // A drive's root keeps its backslash.
-  auto folderOf = [](const std::wstring& path, std::size_t at) { return path.substr(0, at == 2 ? 3 : at); };
-  std::vector<Entry> way = {{folderOf(script, slash), Standing::kScriptsFolder}, {script, Standing::kScript}};
-  for (std::wstring above = way[0].path; above.size() > 3;) {
-    above = folderOf(above, above.find_last_of(L'\\'));
-    way.push_back({above, Standing::kOnTheWay});
-  }
-  for (const Entry& entry : way) {
-    const std::string name = entry.standing == Standing::kScriptsFolder ? "it" : Narrow(entry.path);
+namespace {
+
+// Judges `way` in its order: the first entry that others than administrators could change, in
+// words ("it" for the script's folder), or why its permissions could not be read.
+std::string WhyWayNotTrusted(const std::vector<std::pair<std::wstring, Standing>>& way, ReadDescriptor read) {
+  for (const auto& entry : way) {
+    const std::string name = entry.second == Standing::kScriptsFolder ? "it" : ShownName(Narrow(entry.first));
     PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD error = read(entry.path, &sd);
+    const DWORD error = read(entry.first, &sd);
     if (error != 0) {
       return (name == "it" ? std::string("its permissions") : "the permissions of " + name) + " could not be read, " +
              ErrorWords(static_cast<int>(error));
     }
-    const bool onlyAdministrators = OnlyAdministratorsChange(sd, entry.standing);
+    const bool onlyAdministrators = OnlyAdministratorsChange(sd, entry.second);
     LocalFree(sd);
     if (!onlyAdministrators) return "users other than administrators can change " + name;
   }
   return std::string();
+}
+
+// A drive's root keeps its backslash.
+std::wstring FolderOf(const std::wstring& path, std::size_t at) { return path.substr(0, at == 2 ? 3 : at); }
+
+// The folders above `folder`, up to its drive's root.
+void AddFoldersAbove(const std::wstring& folder, std::vector<std::pair<std::wstring, Standing>>* way) {
+  for (std::wstring above = folder; above.size() > 3;) {
+    above = FolderOf(above, above.find_last_of(L'\\'));
+    way->emplace_back(above, Standing::kOnTheWay);
+  }
+}
+
+}  // namespace
+
+std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read) {
+  const std::size_t slash = script.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash < 2) return "its real path could not be told";
+  std::vector<std::pair<std::wstring, Standing>> way = {{FolderOf(script, slash), Standing::kScriptsFolder},
+                                                         {script, Standing::kScript}};
+  AddFoldersAbove(way[0].first, &way);
+  return WhyWayNotTrusted(way, read);
+}
+
+std::string WhyFolderNotTrusted(const std::wstring& folder, ReadDescriptor read) {
+  if (folder.size() < 3 || folder[1] != L':') return "its real path could not be told";
+  std::vector<std::pair<std::wstring, Standing>> way = {{folder, Standing::kScriptsFolder}};
+  AddFoldersAbove(folder, &way);
+  return WhyWayNotTrusted(way, read);
+}
+
+bool HasTrimmedName(const std::wstring& path) {
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != L'\\' && path[at] != L'/') continue;
+    const std::wstring name = path.substr(begin, at - begin);
+    begin = at + 1;
+    if (name.empty() || name == L"." || name == L"..") continue;
+    if (name.back() == L'.' || name.back() == L' ') return true;
+  }
+  return false;
+}
+
+std::wstring TrustedFolder(const std::wstring& folder, std::optional<std::wstring>* profile) {
+  std::wstring real;
+  return WhyPassedOver(folder, profile, &real, true).empty() ? real : std::wstring();
 }
 
 bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& profiles) {
@@ -272,25 +322,25 @@ FoundCommand FindCommand(const std::wstring& name) {
     }
     // A folder of the script's name, or a link to nothing: the technician looks there first.
     if (passedOver.empty() && GetFileAttributesW(ExtendPath(candidate).c_str()) != INVALID_FILE_ATTRIBUTES) {
-      passedOver = "; " + Narrow(candidate) + " is there, but it is not a file";
+      passedOver = "; " + ShownName(Narrow(candidate)) + " is there, but it is not a file";
     }
   }
   std::optional<std::wstring> profile;
   for (const std::wstring& folder : path) {
     if (!IsFile(JoinPath(folder, name))) continue;
     std::wstring real;
-    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &real);
+    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &real, false);
     if (why.empty()) {
       found.path = real;
       return found;
     }
-    if (passedOver.empty()) passedOver = "; " + Narrow(folder) + " holds one, but it is not searched: " + why;
+    if (passedOver.empty()) passedOver = "; " + ShownName(Narrow(folder)) + " holds one, but it is not searched: " + why;
   }
   found.error = ERROR_FILE_NOT_FOUND;
   const std::string own = ownNotSearched.empty()
-                              ? Narrow(folders[0]) + " (the tool's folder)"
-                              : "the tool's folder (" + Narrow(ownNotSearched) + ", which is no full path)";
-  found.notFound = "not in " + own + ", " + Narrow(folders[1]) + ", " + Narrow(folders[2]) +
+                              ? ShownName(Narrow(folders[0])) + " (the tool's folder)"
+                              : "the tool's folder (" + ShownName(Narrow(ownNotSearched)) + ", which is no full path)";
+  found.notFound = "not in " + own + ", " + ShownName(Narrow(folders[1])) + ", " + ShownName(Narrow(folders[2])) +
                    " or a folder of PATH that only administrators can change; the working folder is "
                    "never searched" +
                    passedOver;

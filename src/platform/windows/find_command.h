@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,17 @@ using ReadDescriptor = DWORD (*)(const std::wstring& path, PSECURITY_DESCRIPTOR*
 // line; empty when nobody but administrators could have changed it or any folder above it: its
 // folder (named "it" in the words), the file, then each folder up to the drive's root.
 std::string WhyNotTrusted(const std::wstring& script, ReadDescriptor read);
+
+// The same for the folder at real path `folder` itself and every folder above it, for the
+// installer's PATH.
+std::string WhyFolderNotTrusted(const std::wstring& folder, ReadDescriptor read);
+
+// Why a folder of PATH whose written or real path has a name ending in a dot or a blank is never
+// searched: Windows drops those from a path given as text, so the text judged and the folder a
+// start by that text reaches would differ ("C:\Tools." is judged, "C:\Tools" runs).
+constexpr char kTrimmedName[] = "a folder of its way ends in a dot or a blank, which Windows drops from a path";
+bool HasTrimmedName(const std::wstring& path);
+
+// The real path of PATH folder `folder` when a script there could run by the search's rule, for
+// the installer's PATH; empty when none could. `profile` is kept as the search keeps it.
+std::wstring TrustedFolder(const std::wstring& folder, std::optional<std::wstring>* profile);

@@ -38,7 +38,9 @@ bool IsNetworkPath(const std::wstring& path) {
 
 bool IsAbsolutePath(const std::wstring& path) {
   const bool drive = path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-  return drive || (path.size() > 1 && path[0] == L'\\' && path[1] == L'\\');
+  // "//server/share" is a share as "\\server\share" is, never a relative path.
+  auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  return drive || (path.size() > 1 && slash(path[0]) && slash(path[1]));
 }
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
@@ -51,6 +53,8 @@ std::wstring ExtendPath(const std::wstring& path) {
   const std::wstring full =
       ReadGrowing([&](wchar_t* b, DWORD n) { return GetFullPathNameW(path.c_str(), n, b, nullptr); });
   if (full.empty()) return path;
+  // A device path (\\.\C:\..., \\?\C:\...) is no share: only its prefix changes.
+  if (full.compare(0, 4, L"\\\\.\\") == 0 || full.compare(0, 4, L"\\\\?\\") == 0) return L"\\\\?\\" + full.substr(4);
   if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

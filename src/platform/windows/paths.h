@@ -22,7 +22,7 @@ std::wstring WithoutExtendedPrefix(const std::wstring& path);
 // \\-path that does not name a drive letter (\\?\C:\... and \\.\C:\... are local).
 bool IsNetworkPath(const std::wstring& path);
 
-// A drive path (C:\...) or a network one (\\server\...).
+// A drive path (C:\...) or a network or device one (\\server\..., //server/..., \\.\C:\...).
 bool IsAbsolutePath(const std::wstring& path);
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);

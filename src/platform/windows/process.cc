@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error_line.h"
 #include "platform/process.h"
 #include "platform/windows/find_command.h"
+#include "platform/windows/installer_environment.h"
 #include "platform/windows/interrupts.h"
 #include "platform/windows/paths.h"
 #include "platform/windows/process_rules.h"
@@ -112,24 +114,26 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   }
   // The commands the installer runs by bare name are not taken from the caller's working
   // folder, which stays its own: Windows' interpreter skips it with this set. The child gets
-  // its variables in a block of its own; the tool's environment is never changed.
-  // The system's places by the system's values: the user's own windir or SystemRoot
-  // (HKCU\Environment, any program of theirs writes it) would point the elevated installer's
-  // %SystemRoot%\System32\... at a program of the user's.
-  const std::wstring windows = ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemWindowsDirectoryW(b, n); });
-  std::vector<std::pair<std::wstring, std::wstring>> set = {{L"NoDefaultCurrentDirectoryInExePath", L"1"},
-                                                            {L"ComSpec", JoinPath(SystemFolder(), L"cmd.exe")}};
-  if (!windows.empty()) {
-    set.emplace_back(L"SystemRoot", windows);
-    set.emplace_back(L"windir", windows);
-  }
+  // its variables in a block of its own; the tool's environment is never changed. What the
+  // user chose does not pick what runs elevated (installer_environment.h).
+  InstallerVariables variables = ChooseInstallerVariables(ReadSystemValues());
+  std::optional<std::wstring> profile;
+  variables.set.emplace_back(
+      L"PATH", InstallerSearchPath(SystemFolder(),
+                                   ReadGrowing([](wchar_t* b, DWORD n) { return GetSystemWindowsDirectoryW(b, n); }),
+                                   SplitSearchPath(ReadGrowing([](wchar_t* b, DWORD n) {
+                                     return GetEnvironmentVariableW(L"PATH", b, n);
+                                   })),
+                                   [&](const std::wstring& folder) { return TrustedFolder(folder, &profile); }));
+  auto& set = variables.set;
+  set.emplace_back(L"NoDefaultCurrentDirectoryInExePath", L"1");
   if (!plan.script.empty()) set.emplace_back(kScriptVariable, plan.script);
   const LPWCH own = GetEnvironmentStringsW();
   if (own == nullptr) {
     *error = static_cast<int>(GetLastError());
     return nullptr;
   }
-  std::vector<wchar_t> environment = ChildEnvironment(own, set);
+  std::vector<wchar_t> environment = ChildEnvironment(own, set, variables.leftOut);
   FreeEnvironmentStringsW(own);
   const InheritedStandardHandles standard;
   PROCESS_INFORMATION info;

@@ -11,8 +11,8 @@ bool WaitUntilEnded(HANDLE process, const std::string& name) {
   return false;
 }
 
-std::vector<wchar_t> ChildEnvironment(const wchar_t* own,
-                                      const std::vector<std::pair<std::wstring, std::wstring>>& set) {
+std::vector<wchar_t> ChildEnvironment(const wchar_t* own, const std::vector<std::pair<std::wstring, std::wstring>>& set,
+                                      const std::vector<std::wstring>& leftOut) {
   // A variable's name ends at the first '=' after its first character ("=C:=C:\x" is named "=C:").
   auto nameOf = [](const std::wstring& entry) { return entry.substr(0, entry.find(L'=', 1)); };
   // Names compared as Windows compares them: its own ordinal comparison that ignores case
@@ -24,6 +24,7 @@ std::vector<wchar_t> ChildEnvironment(const wchar_t* own,
   for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
     bool replaced = false;
     for (const auto& variable : set) replaced = replaced || compare(nameOf(entry), variable.first) == CSTR_EQUAL;
+    for (const auto& name : leftOut) replaced = replaced || compare(nameOf(entry), name) == CSTR_EQUAL;
     if (!replaced) entries.emplace_back(entry);
   }
   for (const auto& variable : set) entries.push_back(variable.first + L"=" + variable.second);

@@ -21,10 +21,11 @@ bool WaitUntilEnded(HANDLE process, const std::string& name);
 bool BelongsInHandleList(HANDLE handle);
 
 // The child's environment as a block for CreateProcessW (CREATE_UNICODE_ENVIRONMENT): the
-// variables of `own` (a block as GetEnvironmentStringsW gives it) with those of `set` put in,
-// each replacing one of the same name in any case, sorted by name as Windows keeps a block.
-std::vector<wchar_t> ChildEnvironment(const wchar_t* own,
-                                      const std::vector<std::pair<std::wstring, std::wstring>>& set);
+// variables of `own` (a block as GetEnvironmentStringsW gives it) less those named in
+// `leftOut`, with those of `set` put in, each replacing one of the same name in any case,
+// sorted by name as Windows keeps a block.
+std::vector<wchar_t> ChildEnvironment(const wchar_t* own, const std::vector<std::pair<std::wstring, std::wstring>>& set,
+                                      const std::vector<std::wstring>& leftOut = {});
 
 // Starts the installer by `start(withList)`, first with the inherit list; when that start fails,
 // for whatever reason, once more without it: the list is never why an installer does not start.
