@@ -320,6 +320,10 @@ int main() {
        {{L"C:\\", admin}, {L"C:\\Tools", userOwned}, {L"C:\\Tools\\bin", admin}},
        "users other than administrators can change C:\\Tools"},
       {"folder way: a drive's root", L"D:\\", {{L"D:\\", admin}}, ""},
+      {"folder way: a name with terminal controls is shown, not sent",
+       L"C:\\T\x1b]0;x\x07\\bin",
+       {{L"C:\\", admin}, {L"C:\\T\x1b]0;x\x07", userOwned}, {L"C:\\T\x1b]0;x\x07\\bin", admin}},
+       "users other than administrators can change C:\\T\\x1b]0;x\\x07"},
       {"folder way: no drive path", L"\\\\server\\share", {}, "its real path could not be told"},
   };
   for (const auto& c : folderWays) {
