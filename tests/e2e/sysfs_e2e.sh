@@ -733,6 +733,30 @@ the installer's PATH: the folders of the user's only root can change, in order|u
 the installer's PATH when none of the user's is trusted: the system's default|userenv=(PATH=$home/bin)|#!/bin/bash\ntouch "$(dirname "$0")/../case/${PATH//\\//_}-ran"\n|./_bin:_usr_bin-ran 
 TABLE
 
+# The README's Linux script, run as root through su with a user's PATH: the commands it calls by
+# bare name (dirname, readlink, install, udevadm) are still found, in root's folders. udevadm is a
+# stand-in in a root folder on the user's PATH; the rules go to a folder of the case.
+readme_script() {
+  four_kinds
+  local home=$root/case/home sbin=$root/case/sbin
+  mkdir -p "$home/bin" "$sbin" "$tool/gantry" "$root/case/rules" && chmod 755 "$root" "$root/case" "$sbin"
+  printf '#!/bin/sh\necho "$*" >%s/udevadm-ran\n' "$root/case" >"$sbin/udevadm" && chmod 755 "$sbin/udevadm"
+  printf '#!/bin/sh\ntouch %s/user-ran\n' "$root/case" >"$home/bin/install" && chmod 755 "$home/bin/install"
+  chown -R "$account:" "$home"
+  echo 'SUBSYSTEM=="usb"' >"$tool/gantry/99-gantry.rules"
+  sed -n '/^### A script for Linux/,/^```$/{/^```sh$/,/^```$/p}' "$(dirname "$0")/../../README.md" | sed '1d;$d' |
+    sed "s|/etc/udev/rules.d/|$root/case/rules/|" >"$tool/installGantryScanner.bat"
+  chmod 755 "$tool/installGantryScanner.bat"
+  grep -q '^udevadm control --reload$' "$tool/installGantryScanner.bat" || { echo "no script in the README"; return 1; }
+  (cd "$work" && env -i HOME="$home" PATH="$home/bin:$sbin:/usr/bin:/bin" "$(command -v timeout)" 60 \
+    "$(command -v su)" -s /bin/sh root -c "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" >"$root/case/out" 2>"$root/case/err")
+  expect "exit code" "$?" 0 && expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")$(tail_prompts)" &&
+    expect "what ran" "$(cd "$root/case" && ls ./*-ran 2>/dev/null | tr '\n' ' ')" "./udevadm-ran " &&
+    expect "udevadm's arguments" "$(cat "$root/case/udevadm-ran")" "control --reload" &&
+    expect "the rules installed" "$(stat -c %a "$root/case/rules/99-gantry.rules" 2>&1)" 644
+}
+test_case "the README's Linux script through su with a user's PATH: its bare commands are root's, and found" readme_script
+
 # A PATH entry /dev/fd/5, a folder left open across su from a mount namespace of the user's
 # own: its text names root's folder here, which holds a trusted script, while exec would follow
 # it into the user's tmpfs over that folder. Nothing reached through /proc is trusted.
