@@ -22,6 +22,8 @@
 //   dialog_driver sleep MILLISECONDS      a pause for installer scripts
 //   dialog_driver ctrlc                   press Ctrl+C in this console (every process
 //                                         attached to it gets it; this one survives)
+//   dialog_driver input-mode MODE         set this console's input mode (0x1f6: no processed input)
+//   dialog_driver hide-console            hide this console's window
 //   dialog_driver console EXE TEXT        attach to the console of the running EXE, wait until
 //                                         TEXT is on its screen, print the screen, check that
 //                                         EXE still runs a second later, then press a key there
@@ -477,6 +479,19 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "inherit") == 0) return InheritHandle(argv[2], argc - 3, argv + 3);
   if (argc == 2 && std::strcmp(argv[1], "handle-check") == 0) return CheckHandle();
   if (argc == 2 && std::strcmp(argv[1], "ctrlc") == 0) return PressCtrlC();
+  // What an installer may leave in its console: processed input off (a crashed full-screen
+  // program's 0x1f6), or its window hidden (powershell -WindowStyle Hidden).
+  if (argc == 3 && std::strcmp(argv[1], "input-mode") == 0) {
+    const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    return SetConsoleMode(in, std::strtoul(argv[2], nullptr, 0)) ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "hide-console") == 0) {
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr) return 1;
+    ShowWindow(window, SW_HIDE);
+    return IsWindowVisible(window) ? 1 : 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "hidden") == 0) return RunHidden(argc - 2, argv + 2);
   if (argc >= 5 && std::strcmp(argv[1], "console-of-its-own") == 0)
     return RunInConsole(argv[2], argv[3], argc - 4, argv + 4);

@@ -280,11 +280,43 @@ int main(int argc, char** argv) {
       {"closing wait: Num Lock", key(VK_NUMLOCK, 0, true), false},
       {"closing wait: Print Screen (Alt+PrtScn)", key(VK_SNAPSHOT, 0, true), false},
       {"closing wait: a key's release (the Enter that started the tool)", key(VK_RETURN, L'\r', false), false},
-      {"closing wait: Ctrl+C as a key (it comes as the console's event)", key('C', 3, true), false},
+      {"closing wait: Ctrl+C as a key (processed input left off by an installer)", key('C', 3, true), true},
       {"closing wait: the mouse", mouse, false},
       {"closing wait: focus", focus, false},
   };
   for (const auto& c : records) Expect(c.name, EndsClosingWait(c.record) == c.ends, c.ends ? "went on" : "ended");
+
+  // Whether the closing line is written and waited on, from the console as it is when the line is
+  // due: the starter's show command, then the window as an installer may have left it.
+  auto console = [](WORD show, bool told, bool visible, bool iconic) {
+    ClosingConsole c;
+    c.ownConsole = c.desktopVisible = c.hasWindow = true;
+    c.show = show;
+    c.toldHow = told;
+    c.visible = visible;
+    c.iconic = iconic;
+    return c;
+  };
+  ClosingConsole shared = console(SW_SHOWNORMAL, true, true, false), noDesktop = shared, windowless = shared;
+  shared.ownConsole = false;
+  noDesktop.desktopVisible = false;
+  windowless.hasWindow = false;
+  const struct {
+    const char* name;
+    ClosingConsole console;
+    bool shows;
+  } consoles[] = {
+      {"closing line: double-clicked, shown", console(SW_SHOWNORMAL, true, true, false), true},
+      {"closing line: no show command, visible", console(SW_SHOWNORMAL, false, true, false), true},
+      {"closing line: shown at start, an installer hid it since", console(SW_SHOWNORMAL, true, false, false), false},
+      {"closing line: shown at start, an installer minimized it since", console(SW_SHOWNORMAL, true, true, true), false},
+      {"closing line: started hidden", console(SW_HIDE, true, false, false), false},
+      {"closing line: started minimized (start /min)", console(SW_SHOWMINNOACTIVE, true, true, true), false},
+      {"closing line: a console another process shares", shared, false},
+      {"closing line: no desktop anyone sees", noDesktop, false},
+      {"closing line: a console without a window", windowless, false},
+  };
+  for (const auto& c : consoles) Expect(c.name, ShowsClosingLine(c.console) == c.shows, c.shows ? "none" : "shown");
 
   // How a found file is started, from its path and what the tool learned of it: an exe as it is,
   // a batch script through the system folder's interpreter, by its short path where its own

@@ -638,6 +638,39 @@ $(dialog "Gantry Surface Scanner")" "" no yes
 test_case "double-clicked, an installer ran last: Ctrl+C at the closing line closes the window, exit code 0" \
   ctrl_c_at_closing_line
 
+# The last installer left processed input off, as a crashed full-screen program does: Ctrl+C then
+# comes as a key, and it still closes the window at the closing line.
+ctrl_c_without_processed_input() {
+  devices "$G"
+  setup_tool
+  printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" input-mode 0x1f6\r\necho end>"%%~dp0installGantryScanner.ended"\r\n' \
+    >"$tool/installGantryScanner.bat"
+  answer_tool how=own-console press=ctrlc ran=installGantryScanner \
+    closing="usboffer: installer run for Gantry Surface Scanner." "$(dialog "Gantry Surface Scanner")" "" yes
+}
+test_case "double-clicked, the installer left processed input off: Ctrl+C at the closing line still closes the window" \
+  ctrl_c_without_processed_input
+# The last installer hid the console's window (powershell -WindowStyle Hidden does): nobody can
+# read a line there or press a key, so none is written and nothing waits.
+hidden_by_installer() {
+  devices "$G"
+  setup_tool
+  printf '@echo off\r\necho start>"%%~dp0installGantryScanner.started"\r\n"%%~dp0dialog_driver.exe" hide-console\r\nif errorlevel 1 exit /b\r\necho end>"%%~dp0installGantryScanner.ended"\r\n' \
+    >"$tool/installGantryScanner.bat"
+  rm -f "$work/ended"
+  (cd "$tool" && WINEDEBUG=-all,trace+console timeout 400 "$WINE" cmd /c "start \"\" /wait usboffer.exe & echo next-line" \
+    >"$work/out" 2>"$work/trace"; echo $? >"$work/rc"; : >"$work/ended") &
+  local pid=$! seen
+  seen=$(cd "$tool" && timeout 600 "$WINE" dialog_driver.exe answers "$(winpath "$work/ended")" yes 2>/dev/null | tr -d '\r')
+  wait "$pid"
+  expect "exit code" "$(cat "$work/rc")" 0 && expect "dialogs" "$seen" "$(dialog "Gantry Surface Scanner")
+no dialog" || return 1
+  [ -e "$tool/installGantryScanner.ended" ] || { echo "the installer could not hide the window"; return 1; }
+  grep -q next-line "$work/out" || { echo "the batch did not go on: $(cat "$work/out")"; return 1; }
+  expect "closing lines written" "$(grep -ac 'WriteConsoleW.*L"usboffer: ' "$work/trace")" 0
+}
+test_case "double-clicked, the installer hid the window: no closing line and no wait" hidden_by_installer
+
 # A batch file that starts the tool and must go on by itself, with no device to offer. `start ""
 # /wait`: the closing line says the window closes by itself, and it does (60 s), so the batch's
 # next line runs; `start "" /min /wait`: minimized, nobody reads a line, so none is written and

@@ -8,33 +8,29 @@
 
 namespace {
 
-// Only where nobody else uses the console (double-clicked, or started elevated into a console
-// of its own), the line can be seen there, a key can be read from it and someone sees the
-// desktop: never for cmd's or PowerShell's console, a redirected input or error output, or a
-// window its starter hid, minimized or never made. The console's host makes its window, when
-// there is one, before it answers the first console call: one made without a window
-// (CREATE_NO_WINDOW) has none now and never will, and nothing waits for one.
+// The facts ShowsClosingLine decides on, now: an installer may have hidden or minimized the
+// window since the tool started. The console's host makes its window, when there is one, before
+// it answers the first console call: one made without a window (CREATE_NO_WINDOW) has none now
+// and never will, and nothing waits for one.
 bool ConsoleIsOwnAndVisible() {
+  ClosingConsole console;
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0, processes[2];
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) || error == nullptr ||
-      error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
-    return false;
-  }
-  if (GetConsoleProcessList(processes, 2) != 1 || !DesktopVisible()) return false;
+  console.ownConsole = input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) &&
+                       error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) &&
+                       GetConsoleProcessList(processes, 2) == 1;
+  if (!console.ownConsole) return false;  // no window call is made where none is needed
+  console.desktopVisible = DesktopVisible();
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
-  const bool told = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
-  // Hidden, or minimized (start /min, a shortcut set to run minimized): nobody reads the line.
-  const WORD show = startup.wShowWindow;
-  if (told && (show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE ||
-               show == SW_FORCEMINIMIZE)) {
-    return false;
-  }
+  console.toldHow = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
+  console.show = startup.wShowWindow;
   const HWND window = GetConsoleWindow();
-  if (window == nullptr || IsIconic(window)) return false;
-  return told || IsWindowVisible(window);
+  console.hasWindow = window != nullptr;
+  console.iconic = console.hasWindow && IsIconic(window);
+  console.visible = console.hasWindow && IsWindowVisible(window);
+  return ShowsClosingLine(console);
 }
 
 }  // namespace
