@@ -338,6 +338,20 @@ fg_during_installer() {
 test_case "Ctrl-Z, fg during an installer: it has the terminal again, reads its line, and Ctrl-C reaches it alone" \
   fg_during_installer
 
+# Ctrl-C echoes "^C" and ends the installer: the next question starts on a line of its own.
+fresh_line_after_ctrl_c() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\necho "gantry sleeps"\nsleep 30\n'
+  local transcript rc
+  transcript=$(drive expect 'shell> ' type "$tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry sleeps" type $'\x03' \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04' expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
+  rc=$?
+  expect "exit code" "$rc" 0 && [[ $transcript == *$'^C\r\n'"$(prompt "Tarvex Carving Machine")"* ]] ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "Ctrl-C ends an installer: the next question starts on a fresh line" fresh_line_after_ctrl_c
+
 started_in_background() {
   four_kinds
   local transcript rc
@@ -887,6 +901,20 @@ failed_wait() {
     [ -e "$tool/installGantryScanner-ended" ]
 }
 test_case "a wait for the installer that fails: one line, and no further question" failed_wait
+
+# A child the first installer left, which ends while the second runs: reaped then, not left a
+# zombie of the tool's until the second ends. The second sees it gone within a bound far above
+# the milliseconds a reap takes.
+orphan_during_installer() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 \
+    '#!/bin/sh\ncd "$(dirname "$0")"\nsh -c '"'"'while [ ! -e go ]; do sleep 0.05; done'"'"' &\necho $! >child\n'
+  installer "$tool" installQuennaCarver 755 \
+    '#!/bin/sh\ncd "$(dirname "$0")"\nchild=$(cat child)\ntouch go\nfor i in $(seq 400); do [ -e /proc/$child ] || { echo reaped >%s-result; exit; }; sleep 0.05; done\necho "still $(cut -d" " -f3 /proc/$child 2>/dev/null)" >%s-result\n'
+  run_tool "$(answers 'y\ny\nn\nn\n')"
+  expect "exit code" "$?" 0 && expect "the orphan while the next installer ran" "$(cat "$tool/installQuennaCarver-result" 2>&1)" reaped
+}
+test_case "a child an installer left ends while the next runs: reaped at once, no zombie" orphan_during_installer
 
 # Child exits' default handling cannot be given at start-up: the wait may fail, and the line
 # says so before anything else; the run goes on.

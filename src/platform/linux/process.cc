@@ -181,9 +181,12 @@ bool WaitForProcess(Process* process) {
   // An installer in a group of its own stops alone (Ctrl-Z reaches only the foreground): the
   // tool follows it, so that the user's shell sees the job stopped and fg continues both.
   const bool ownGroup = InstallerGetsOwnGroup(process->terminal);
+  // Any child is waited for: the orphans an earlier installer left come to the tool (start-up),
+  // and one that ends while this installer runs is reaped then, not left a zombie until its end.
   for (;;) {
-    while ((waited = waitpid(process->pid, &status, ownGroup ? WUNTRACED : 0)) < 0 && errno == EINTR) {
+    while ((waited = waitpid(-1, &status, ownGroup ? WUNTRACED : 0)) < 0 && errno == EINTR) {
     }
+    if (waited > 0 && waited != process->pid) continue;  // an orphan ended (or stopped): not ours to follow
     if (waited < 0 || !WIFSTOPPED(status)) break;
     FollowInstallerStop(process->terminal, process->pid, WSTOPSIG(status));
   }
@@ -192,6 +195,12 @@ bool WaitForProcess(Process* process) {
     // each question comes after the installer before it has ended.
     ReportFailure("wait for " + process->name, errno, "no further question is asked");
   } else {
+    // Ended by Ctrl-C or Ctrl-\, whose echo ("^C") leaves the line open: the next question
+    // starts on a fresh one, as a shell's prompt does after such a job.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT) &&
+        isatty(STDERR_FILENO) && write(STDERR_FILENO, "\n", 1) < 0) {
+      // Nothing to do: the question only starts on the line the echo left.
+    }
     RestoreTerminal(process->terminal, process->pid, process->name.c_str());
     // Children the installer left behind come to the tool (start-up); those that have ended go.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
