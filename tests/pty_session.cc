@@ -44,8 +44,14 @@ bool PtySession::Pump(int timeout_ms) {
   return true;
 }
 
+int ScaledBound(int timeout_ms) {
+  const char* scale = std::getenv("USBOFFER_TIME_SCALE");
+  const int factor = scale != nullptr ? std::atoi(scale) : 1;
+  return factor > 1 ? timeout_ms * factor : timeout_ms;
+}
+
 bool PtySession::WaitFor(const std::string& text, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledBound(timeout_ms));
   for (;;) {
     const std::size_t at = transcript_.find(text, matched_);
     if (at != std::string::npos) {

@@ -8,6 +8,11 @@
 #include <functional>
 #include <string>
 
+// A bound on waiting for an event, times USBOFFER_TIME_SCALE where it is set above 1: on a
+// machine far slower or busier than usual, one setting gives every expect more time, and no
+// test's code changes. A bound is never what a test decides by.
+int ScaledBound(int timeout_ms);
+
 class PtySession {
  public:
   // Forks; the child becomes a session leader with the terminal as its controlling
@@ -17,7 +22,8 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Waits until `text` has appeared after everything an earlier WaitFor matched.
+  // Waits until `text` has appeared after everything an earlier WaitFor matched (within
+  // ScaledBound(timeout_ms)).
   bool WaitFor(const std::string& text, int timeout_ms = 10000);
   // Types bytes as keys: "\x03" is Ctrl-C, "\x04" Ctrl-D, "\r" Enter.
   void Type(const std::string& keys);
