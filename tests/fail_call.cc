@@ -1,5 +1,5 @@
 // Preloaded into the shipped binary by the shell suites: FAIL_CALL=NAME[:N] makes the Nth call
-// (the first by default) of the one libc function NAME fail (waitpid for one child: ECHILD;
+// (the first by default) of the one libc function NAME fail (a waitpid that blocks: ECHILD;
 // tcsetattr: EIO; fcntl's F_SETFL: EBADF), so that what the tool does when a call it relies on
 // fails is seen.
 // FAIL_CALL=sigaction:SIGNAL makes the first call that sets SIGNAL's handling fail (EINVAL):
@@ -43,7 +43,7 @@ extern "C" {
 pid_t waitpid(pid_t pid, int* status, int options) {
   // Only a wait for one given child counts: reaping whatever orphans have ended is no wait for
   // an installer.
-  if (pid > 0 && FailsNow("waitpid")) {
+  if ((options & WNOHANG) == 0 && FailsNow("waitpid")) {
     errno = ECHILD;
     return -1;
   }

@@ -89,7 +89,8 @@ TEST_F(TerminalTest, WhatAnInstallerLeftChangedIsPutBackBeforeTheNextQuestion) {
   } cases[] = {
       {"raw mode without echo", "stty raw -echo\necho raw now\n", "raw now"},
       // Left in the background, the tool would have the question declined unread.
-      {"the foreground taken", std::string("exec '") + TTY_TAMPER + "' foreground\n", "tampered: foreground"},
+      {"the foreground of its own terminal taken", std::string("'") + TTY_TAMPER + "' foreground\n",
+       "tampered: foreground"},
       {"the input non-blocking", std::string("exec '") + TTY_TAMPER + "' nonblock\n", "tampered: nonblock"},
       // A child, not the installer, moved it to a group of its own and ended: nobody holds it,
       // and with no shell to bring the tool back (fg), the next question would never come.
@@ -337,22 +338,29 @@ TEST_F(TerminalTest, WhatAnInstallerLeftBehindNeverReadsTheNextAnswer) {
 // or ends at once: the tool takes the terminal back at its next read instead of stopping to
 // wait for fg (with no shell here, it would wait for ever; at a shell, the key typed at the
 // question would be read by the shell). What was typed meanwhile answers nothing.
-TEST_F(TerminalTest, AChildThatTakesTheForegroundAtAQuestionGivesItBack) {
+// A child an installer left, which tries to take the terminal's foreground once the next
+// question is on screen, finds its terminal hung up (the installer's own, closed at its end):
+// it cannot take the user's, and the question is answered as it is.
+TEST_F(TerminalTest, AChildAnInstallerLeftCannotTakeTheTerminalAtAQuestion) {
   for (const char* how : {"stay", "leave"}) {
     SCOPED_TRACE(how);
-    const std::string shown = folder_ / "shown", taken = folder_ / "taken";
+    const std::string shown = folder_ / "shown", taken = folder_ / "taken", tried = folder_ / "tried";
     unlink(shown.c_str());
     unlink(taken.c_str());
-    Script("installLater.bat", std::string("'") + TTY_TAMPER + "' later '" + shown + "' '" + taken + "' " + how +
-                                   " <&2 &\necho installer ends\n");
+    unlink(tried.c_str());
+    // The child ignores the hang-up before its installer ends (a `nohup`), so that it lives on.
+    const std::string ready = folder_ / "ready";
+    unlink(ready.c_str());
+    Script("installLater.bat", std::string("(trap '' HUP; touch '") + ready + "'; '" + TTY_TAMPER + "' later '" + shown +
+                                   "' '" + taken + "' " + how + " <&2; echo $? >'" + tried + "') &\nuntil [ -e '" +
+                                   ready + "' ]; do sleep 0.01; done\necho installer ends\n");
     PtySession tool(Run({"installLater.bat"}, {"Next?"}));
     ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
     WriteFile(shown, "");
-    for (int tries = 0; tries < 1000 && access(taken.c_str(), F_OK) != 0; ++tries) usleep(10000);
-    ASSERT_EQ(access(taken.c_str(), F_OK), 0) << "the child did not take the foreground";
-    tool.Type("y\r");
-    ASSERT_TRUE(tool.WaitFor(Prompt("Next?"))) << tool.transcript();
-    tool.Type("n\r");
+    for (int tries = 0; tries < 1000 && access(tried.c_str(), F_OK) != 0; ++tries) usleep(10000);
+    ASSERT_EQ(access(tried.c_str(), F_OK), 0) << "the child never tried";
+    EXPECT_NE(access(taken.c_str(), F_OK), 0) << "the child took a terminal's foreground";
+    TypeOnceRead(tool, "n\r");
     EXPECT_TRUE(tool.WaitFor("results:no,")) << tool.transcript();
     EXPECT_EQ(tool.Wait(), 0);
   }
@@ -362,7 +370,11 @@ TEST_F(TerminalTest, AChildThatTakesTheForegroundAtAQuestionGivesItBack) {
 // reaped then: no zombie stays for as long as nobody answers.
 TEST_F(TerminalTest, AnOrphanThatEndsWhileAQuestionWaitsIsReaped) {
   const std::string go = folder_ / "go";
-  Script("installOrphan.bat", "(until [ -e '" + go + "' ]; do sleep 0.01; done) &\necho installer ends\n");
+  // It ignores the hang-up its terminal's end brings, as nohup would: it lives on.
+  const std::string ready = folder_ / "ready";
+  Script("installOrphan.bat", "(trap '' HUP; touch '" + ready + "'; until [ -e '" + go +
+                                  "' ]; do sleep 0.01; done) &\nuntil [ -e '" + ready +
+                                  "' ]; do sleep 0.01; done\necho installer ends\n");
   const std::string path = folder_.path().string() + ":/usr/bin:/bin";
   PtySession tool([path] {
     PrepareProcess();
@@ -417,9 +429,11 @@ TEST_F(TerminalTest, ABackgroundToolLeavesTheTerminalAloneAndIsNotStopped) {
   const std::string path = folder_.path().string() + ":/usr/bin:/bin";
   // The tool runs in a process group of its own that is not the terminal's foreground: the
   // shell's. Setting the mode or flushing would stop it, or, with SIGTTOU held, go through
-  // on a terminal that is not its own.
+  // on a terminal that is not its own. The installer's raw mode is its own terminal's.
   PtySession session([path] {
     setenv("PATH", path.c_str(), 1);
+    termios before;
+    tcgetattr(STDIN_FILENO, &before);
     const pid_t tool = fork();
     if (tool == 0) {
       setpgid(0, 0);
@@ -434,11 +448,13 @@ TEST_F(TerminalTest, ABackgroundToolLeavesTheTerminalAloneAndIsNotStopped) {
       waitpid(tool, &status, 0);
       return 1;
     }
-    termios mode;
-    const bool raw = tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
-    std::printf("tool ended, terminal %s\n", raw ? "left to its owner" : "changed by the tool");
+    termios after;
+    const bool same = tcgetattr(STDIN_FILENO, &after) == 0 && after.c_lflag == before.c_lflag &&
+                      after.c_iflag == before.c_iflag && after.c_oflag == before.c_oflag;
+    std::printf("tool ended, terminal %s\n", same ? "left to its owner" : "changed");
     return 0;
   });
+  EXPECT_TRUE(session.WaitFor("tampered: raw")) << session.transcript();
   EXPECT_TRUE(session.WaitFor("tool ended, terminal left to its owner")) << session.transcript();
   EXPECT_EQ(session.Wait(), 0);
 }

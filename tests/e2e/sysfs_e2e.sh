@@ -414,6 +414,56 @@ another_job() {
 }
 test_case "another job in the foreground when the installer ends: its keys stay its own" another_job
 
+# The same with a pipeline whose first command has ended (`true | sleep`): its group has no
+# leader left, and it is still the user's. The installer ends once the pipeline runs; the Enter
+# the user presses meanwhile is the shell's, never a Yes to the next question.
+pipeline_job() {
+  four_kinds
+  local go=$root/case/go
+  installer "$tool" installGantryScanner 755 "#!/bin/sh\necho gantry started\nuntil [ -e $go ]; do sleep 0.05; done\necho gantry ended\n"
+  marker "$tool" installQuennaCarver
+  local transcript rc
+  transcript=$(at_bash type "set -b; $tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
+    expect 'shell> ' type $'bg\r' expect 'shell> ' type "touch $go; true | sleep 3; echo pipeline-ended"$'\r' \
+    expect "gantry ended" expect "usboffer waits in the background for the terminal" type $'\r' \
+    expect 'pipeline-ended' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 &&
+    expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "a pipeline whose first command ended holds the terminal when the installer ends: it stays the user's" pipeline_job
+
+# A reader an installer leaves behind, which ignores the hang-up and waits in a read of the
+# terminal it was given: the answer typed at the next question is the tool's. Its installer's
+# terminal has closed, so the reader gets nothing, whatever way it reads. WAY | the leftover
+# (sh text; $1 is the file it writes what it read to)
+leftover_reader() {
+  four_kinds
+  local out=$root/case/read
+  printf '#!/bin/sh\ntrap "" HUP\nset -- %s\n(%s) <&2 &\necho gantry leaves a reader\n' "$out" "$1" \
+    >"$tool/installGantryScanner.bat"
+  chmod 755 "$tool/installGantryScanner.bat"
+  marker "$tool" installQuennaCarver
+  local transcript rc
+  transcript=$(at_bash type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' \
+    expect "gantry leaves a reader" expect "$(prompt "Tarvex Carving Machine")" pause 700 type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04')
+  rc=$?
+  expect "exit code" "$rc" 0 && [[ $(cat "$out" 2>/dev/null) != *n* ]] &&
+    expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" ||
+    { echo "the leftover read: $(cat "$out" 2>/dev/null)"; echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+while IFS='|' read -r way leftover; do
+  test_case "a reader an installer left $way: the next answer is the tool's" leftover_reader "$leftover"
+done <<'TABLE'
+in the background, reading /dev/tty|read x </dev/tty; echo "got:$x" >"$1"
+in a session of its own|setsid sh -c 'read x; echo "got:$x" >"$0"' "$1"
+in a thread|python3 -c 'import sys, threading; t = threading.Thread(target=lambda: open(sys.argv[1], "w").write("got:" + sys.stdin.readline())); t.start(); t.join()' "$1"
+in splice|python3 -c 'import os, sys; r, w = os.pipe(); os.splice(0, w, 100); open(sys.argv[1], "w").write("got:" + os.read(r, 100).decode())' "$1"
+TABLE
+
 # In a PID namespace the groups' numbers cannot be seen (0): in the background the tool draws
 # no question and does not spin; it says why it waits, and fg brings the question.
 pid_namespace() {
@@ -475,14 +525,52 @@ double_enter() {
   four_kinds
   marker "$tool" installGantryScanner
   local transcript rc
-  transcript=$(at_bash type "$tool/usboffer"$'\r' pause 150 type $'\r' \
+  transcript=$(at_bash type "$1$tool/usboffer"$'\r' pause 150 type $'\r' \
     expect "$(prompt "Gantry Surface Scanner")"$'\r\n'"$(prompt "Gantry Surface Scanner")" type $'n\r' \
     expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
   rc=$?
   expect "exit code" "$rc" 0 && [ ! -e "$tool/installGantryScanner-ran" ] ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-test_case "a double Enter at the shell: the second answers nothing, the question is drawn again" double_enter
+test_case "a double Enter at the shell: the second answers nothing, the question is drawn again" double_enter ""
+# Started in a session of its own (setsid, as some launchers do), the terminal is its input but
+# not its controlling terminal: the same rules hold.
+test_case "a double Enter at the shell, the tool in a session of its own: the second answers nothing" double_enter \
+  "setsid -w "
+
+# An installer that asks a question of its own gets the user's answer; a key typed beyond what it
+# read was the installer's too, never the next question's answer. WRAPPER (setsid -w: the
+# terminal is the tool's input, not its controlling terminal).
+installer_asks() {
+  four_kinds
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nprintf "gantry asks: "\nread x\necho "gantry read $x"\n'
+  marker "$tool" installQuennaCarver
+  local transcript rc
+  transcript=$(at_bash type "$1$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' \
+    expect "gantry asks: " type $'y\ry\r' expect "gantry read y" expect "$(prompt "Tarvex Carving Machine")" \
+    pause 700 type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04')
+  rc=$?
+  expect "exit code" "$rc" 0 && expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" ||
+    { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "an installer that asks gets the answer; a key typed beyond it answers nothing" installer_asks ""
+test_case "an installer that asks, the tool in a session of its own: a key typed beyond it answers nothing" \
+  installer_asks "setsid -w "
+
+# The installer's terminal has the user's window size, and follows a resize (as whiptail or less
+# need): a job of the shell's resizes the window once the installer waits for it.
+window_size() {
+  four_kinds
+  local ready=$root/case/ready
+  installer "$tool" installGantryScanner 755 "#!/bin/bash\necho \"size \$(stty size)\"\ntrap 'echo \"resized \$(stty size)\"; exit' WINCH\ntouch $ready\nwhile :; do sleep 0.05; done\n"
+  local transcript rc
+  transcript=$(at_bash type "stty rows 33 cols 77; t=\$(tty); (until [ -e $ready ]; do sleep 0.05; done; stty -F \$t rows 40 cols 90) & $tool/usboffer"$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "size 33 77" expect "resized 40 90" \
+    expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "an installer gets the window's size and follows a resize" window_size
 
 # A terminal left in an odd mode before the tool starts: Enter answers, and afterwards the mode
 # is exactly the one before (stty -g).
@@ -927,18 +1015,28 @@ $(prompt "Gantry Surface Scanner")" && [ -e "$tool/installGantryScanner-ran" ]
 }
 test_case "child exits' handling that cannot be set at start-up: one line, the run goes on" failed_child_default
 
-failed_mode_restore() {
+# A terminal mode that cannot be set: no terminal of its own for the installer (it shares the
+# user's, whose mode is put back after it), or the user's cannot pass every key (the keys reach
+# the installer as lines). One line, and the questions, in a line mode of their own, go on.
+# FAIL_CALL | the line
+failed_mode() {
   four_kinds
   installer "$tool" installGantryScanner 755 '#!/bin/sh\nstty raw -echo\necho gantry ran\n'
   local transcript rc
-  transcript=$(failing=tcsetattr && drive expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry ran" \
-    expect "Could not put back the terminal's mode after installGantryScanner.bat, error 5 (Input/output error)" \
-    expect "$(prompt "Tarvex Carving Machine")" type $'n\r' expect "$(prompt "Standard Bulk-USB Driver")" \
-    type $'n\r' expect "$(prompt "KX4 Reader Board")" type $'n\r' -- $(failing_call) "$tool/usboffer")
+  transcript=$(failing=$1 && drive expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "$2" \
+    expect "gantry ran" expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
+    expect "$(prompt "Standard Bulk-USB Driver")" type $'n\r' expect "$(prompt "KX4 Reader Board")" type $'n\r' \
+    -- $(failing_call) "$tool/usboffer")
   rc=$?
   expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-test_case "a terminal mode that cannot be put back: one line; the questions, in a line mode of their own, go on" failed_mode_restore
+while IFS='|' read -r call line; do
+  test_case "a terminal mode that cannot be set ($call): one line; the questions, in a line mode of their own, go on" \
+    failed_mode "$call" "$line"
+done <<'TABLE'
+tcsetattr|Could not make a terminal for installGantryScanner.bat, error 5 (Input/output error): it shares this one
+tcsetattr:2|Could not set the terminal to pass every key to the installer, error 5 (Input/output error): keys are read as lines
+TABLE
 
 # A script on a file system mounted noexec does not run, with or without its execute bit: the
 # administrator who mounted it so wants no program started from there.

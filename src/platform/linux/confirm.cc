@@ -73,7 +73,7 @@ void Tell(int copy, const std::string& text) {
 
 // A job in the background waits for the terminal before it asks, so that the question comes
 // once the user brings it back (fg) and is shown where it is answered; the terminal says once
-// why nothing happens meanwhile. What an installer left that holds it gives it back first.
+// why nothing happens meanwhile.
 // Empty when the tool may ask; else why it cannot.
 std::string WaitForTerminal(TerminalInput& input, int copy) {
   const std::string cannot =
@@ -85,11 +85,6 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
     switch (DecideBeforeAsking(facts)) {
       case BeforeAsking::kAsk:
         return std::string();
-      case BeforeAsking::kTakeBack:
-        if (TakeTerminalFrom(input.fd, tcgetpgrp(input.fd))) continue;
-        if (!facts.canStop && !facts.firstOfNamespace) return cannot;
-        break;  // it could not be taken: wait for fg as for the user's
-
       case BeforeAsking::kDecline:
         return cannot;
       case BeforeAsking::kWaitForFg:

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/error_line.h"
 #include "platform/linux/find_command.h"
 #include "platform/linux/installer_environment.h"
+#include "platform/linux/installer_terminal.h"
 #include "platform/linux/run_plan.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal_state.h"
@@ -30,6 +32,8 @@ struct Process {
   // Ctrl-C and Ctrl-\ ignored by the tool while the installer runs, as system(3) does.
   std::optional<SignalHandled> interrupt, quit;
   TerminalState terminal;
+  // The installer's own terminal, where the tool's input is one (installer_terminal.h).
+  std::unique_ptr<InstallerTerminal> own;
 };
 
 namespace {
@@ -38,11 +42,10 @@ bool WasIgnored(const std::optional<SignalHandled>& signal) { return signal->bef
 
 // The child gets default signal handling and the tool's signal mask, except for signals
 // the tool itself was started with ignored (nohup, a background job), as the shell would.
+// On a terminal of its own, it leads a session whose controlling terminal that is, as its input
+// and as whichever of its output and error the tool's own terminal is.
 int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>& args,
           const std::vector<std::string>& environment, const Process& parent) {
-  // In a group of its own, the child makes it the terminal's foreground itself, before it runs
-  // anything (signals are blocked there, so the change does not stop it).
-  const bool ownGroup = InstallerGetsOwnGroup(parent.terminal);
   sigset_t defaults, mask;
   sigemptyset(&defaults);
   if (!BrokenPipesIgnoredAtStart()) sigaddset(&defaults, SIGPIPE);
@@ -65,10 +68,15 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
     return result;
   }
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (ownGroup) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    result = posix_spawnattr_setpgroup(&attributes, 0);
-    if (result == 0) result = posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+  if (parent.own) {
+    // The session comes first, so that opening the terminal makes it the controlling one.
+    flags |= POSIX_SPAWN_SETSID;
+    result = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, parent.own->path().c_str(), O_RDWR, 0);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (result == 0 && parent.terminal.sameAsInput[fd - 1]) {
+        result = posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, fd);
+      }
+    }
   }
   if (result == 0) result = posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &mask);
@@ -157,6 +165,12 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   process->name = commandLine;
   SaveTerminal(&process->terminal);
   int result = plan.refused;
+  if (result == 0 && process->terminal.hasTerminal) {
+    int error = 0;
+    process->own = InstallerTerminal::Open(STDIN_FILENO, process->terminal.mode, &error);
+    // Without one (no /dev/pts in a container), the installer shares the user's terminal.
+    if (!process->own) ReportFailure("make a terminal for " + process->name, error, "it shares this one");
+  }
   process->interrupt.emplace(SIGINT, SIG_IGN, false, SignalHandled::When::kAlways);
   process->quit.emplace(SIGQUIT, SIG_IGN, false, SignalHandled::When::kAlways);
   if (result == 0 && !process->interrupt->active()) result = process->interrupt->error();
@@ -178,17 +192,16 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
 bool WaitForProcess(Process* process) {
   int status = 0;
   pid_t waited;
-  // An installer in a group of its own stops alone (Ctrl-Z reaches only the foreground): the
-  // tool follows it, so that the user's shell sees the job stopped and fg continues both.
-  const bool ownGroup = InstallerGetsOwnGroup(process->terminal);
-  // Any child is waited for: the orphans an earlier installer left come to the tool (start-up),
-  // and one that ends while this installer runs is reaped then, not left a zombie until its end.
-  for (;;) {
-    while ((waited = waitpid(-1, &status, ownGroup ? WUNTRACED : 0)) < 0 && errno == EINTR) {
+  if (process->own) {
+    waited = process->own->RelayUntilEnded(process->pid, &status) ? process->pid : -1;
+    const int error = errno;
+    process->own.reset();  // what the installer left reads the end of its terminal now
+    errno = error;
+  } else {
+    // Any child is waited for: the orphans an earlier installer left come to the tool (start-up),
+    // and one that ends while this installer runs is reaped then, not left a zombie until its end.
+    while ((waited = waitpid(-1, &status, 0)) > 0 ? waited != process->pid : errno == EINTR) {
     }
-    if (waited > 0 && waited != process->pid) continue;  // an orphan ended (or stopped): not ours to follow
-    if (waited < 0 || !WIFSTOPPED(status)) break;
-    FollowInstallerStop(process->terminal, process->pid, WSTOPSIG(status));
   }
   if (waited < 0) {
     // Whether the installer still runs cannot be told: asking on would break the promise that
@@ -201,7 +214,7 @@ bool WaitForProcess(Process* process) {
         isatty(STDERR_FILENO) && write(STDERR_FILENO, "\n", 1) < 0) {
       // Nothing to do: the question only starts on the line the echo left.
     }
-    RestoreTerminal(process->terminal, process->pid, process->name.c_str());
+    RestoreTerminal(process->terminal, process->name.c_str());
     // Children the installer left behind come to the tool (start-up); those that have ended go.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }

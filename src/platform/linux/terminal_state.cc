@@ -1,20 +1,15 @@
 #include "platform/linux/terminal_state.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/error_line.h"
 #include "platform/linux/terminal_prompt.h"
@@ -28,117 +23,14 @@ bool SameMode(const termios& a, const termios& b) {
          cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// The first line of a small /proc file of process `pid`; empty where it cannot be read.
-std::string ProcLine(pid_t pid, const char* file) {
-  char path[48];
-  std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), file);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  char text[512];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
-}
-
-// What /proc says of process `pid`: its state letter ('T' stopped), parent and group; a state
-// of '\0' where it cannot be read (the process is gone).
-struct ProcStat {
-  char state = '\0';
-  int parent = 0;
-  int group = 0;
-};
-ProcStat StatOf(pid_t pid) {
-  // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses, so from the last ')'.
-  const std::string stat = ProcLine(pid, "stat");
-  const char* close = std::strrchr(stat.c_str(), ')');
-  ProcStat facts;
-  if (close == nullptr || std::sscanf(close + 1, " %c %d %d", &facts.state, &facts.parent, &facts.group) != 3) {
-    return ProcStat();
-  }
-  return facts;
-}
-
-// The parent of process `pid`, from /proc; 0 where it cannot be read.
-pid_t ParentOf(pid_t pid) { return StatOf(pid).parent; }
-
-// A group the installer made: its own, or one led by a process that descends from the tool.
-bool MadeByInstaller(pid_t group, pid_t installer) {
-  if (group == installer) return true;
-  const pid_t self = getpid();
-  pid_t pid = group;
-  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
-    pid = ParentOf(pid);
-    if (pid == self || pid == installer) return true;
-  }
-  return false;
-}
-
-// No process is left in the group: an installer's child that took the terminal and ended.
-bool GroupGone(pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }
-
-// Whether process `pid` waits in a read of the terminal `terminal` (its device number), by
-// that name or as /dev/tty.
-bool ReadsTerminal(pid_t pid, dev_t terminal) {
-  long call = -1;
-  unsigned long fd = 0;
-  const std::string syscall = ProcLine(pid, "syscall");
-  if (std::sscanf(syscall.c_str(), "%ld %lx", &call, &fd) != 2 || (call != SYS_read && call != SYS_readv)) {
-    return false;
-  }
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/fd/%lu", static_cast<int>(pid), fd);
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISCHR(info.st_mode) && (info.st_rdev == terminal || info.st_rdev == makedev(5, 0));
-}
-
-// Whether process `pid` has stopped or gone within about a second, looked at every 5 ms.
-bool StoppedSoon(pid_t pid) {
-  for (int tries = 0; tries < 200; ++tries) {
-    const char state = StatOf(pid).state;
-    if (state == '\0' || state == 'T' || state == 't') return true;
-    usleep(5000);
-  }
-  return false;
-}
-
-// A read of the terminal begun while the group held it goes on once the group is in the
-// background: the kernel looks whose the terminal is only when a read starts. Each process
-// of `group` waiting so is stopped, as a background job's read would be (SIGTTIN); continued,
-// its read starts again and stops it again. The group's other processes go on. Each is seen
-// stopped before the caller goes on: woken by the signal, a reader still takes what was typed
-// before it handles it, byte by byte as a shell's read does. One that ignores or holds SIGTTIN
-// is stopped outright (SIGSTOP).
-void StopReadersLeftIn(pid_t group) {
-  struct stat own;
-  if (group <= 0 || group == getpgrp() || GroupGone(group) || fstat(STDIN_FILENO, &own) != 0) return;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return;
-  std::vector<pid_t> readers;
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0 || StatOf(pid).group != group) continue;
-    if (ReadsTerminal(pid, own.st_rdev) && kill(pid, SIGTTIN) == 0) readers.push_back(pid);
-  }
-  closedir(proc);
-  for (const pid_t pid : readers) {
-    if (!StoppedSoon(pid) && kill(pid, SIGSTOP) == 0) StoppedSoon(pid);
-  }
-}
-
-// SIGTTOU is held meanwhile, so that taking the foreground back does not stop the tool; where
-// it cannot be held, the terminal is left alone.
-void RestoreTerminalMode(const TerminalState& state, pid_t installer, bool continued, const std::string& after) {
+// SIGTTOU is held meanwhile, so that a mode set from the background does not stop the tool.
+void RestoreTerminalMode(const TerminalState& state, const std::string& after) {
   SignalsHeld hold({SIGTTOU});
   if (!hold.held()) {
     ReportFailure("hold SIGTTOU to put the terminal back after " + after, errno, "the terminal is left as it is");
     return;
   }
-  bool holds = TerminalHolder(STDIN_FILENO) == Holder::kTool;
-  if (!holds && TakesTerminalBack(LearnForeground(STDIN_FILENO, installer), state.foreground, continued)) {
-    holds = TakeTerminalFrom(STDIN_FILENO, tcgetpgrp(STDIN_FILENO));
-    if (!holds) ReportFailure("take the terminal back after " + after, errno, "the next question waits for fg");
-  }
-  if (!holds) return;
+  if (TerminalHolder(STDIN_FILENO) == Holder::kAnother) return;  // the shell's to set now
   termios now;
   if (tcgetattr(STDIN_FILENO, &now) == 0 && !SameMode(now, state.mode) &&
       tcsetattr(STDIN_FILENO, TCSADRAIN, &state.mode) != 0) {
@@ -192,33 +84,14 @@ Holder TerminalHolder(int fd) {
   return n < 0 && errno == EIO ? Holder::kAnother : Holder::kUnknown;
 }
 
-bool TakesTerminalBack(const ForegroundFacts& foreground, bool heldAtStart, bool continued) {
-  if (!heldAtStart || !foreground.visible) return false;
-  return foreground.gone || (!continued && foreground.madeByTool);
-}
-
-ForegroundFacts LearnForeground(int fd, pid_t installer) {
-  ForegroundFacts facts;
-  const pid_t group = tcgetpgrp(fd);
-  facts.visible = group > 0 && getpgrp() > 0;
-  if (!facts.visible) return facts;
-  facts.gone = GroupGone(group);
-  facts.madeByTool = MadeByInstaller(group, installer);
-  return facts;
-}
-
 BeforeAsking DecideBeforeAsking(const QuestionFacts& facts) {
   if (facts.holder != Holder::kAnother) return BeforeAsking::kAsk;
-  // At a question the tool held the terminal when it began, and no stop of the user's is
-  // pending: what its installers left is the tool's to take back.
-  if (TakesTerminalBack(facts.foreground, true, false)) return BeforeAsking::kTakeBack;
   return facts.firstOfNamespace || facts.canStop ? BeforeAsking::kWaitForFg : BeforeAsking::kDecline;
 }
 
 QuestionFacts LearnQuestionFacts(int fd) {
   QuestionFacts facts;
   facts.holder = TerminalHolder(fd);
-  if (facts.holder == Holder::kAnother) facts.foreground = LearnForeground(fd, 0);
   struct sigaction action;
   sigset_t mask;
   facts.canStop = sigaction(SIGTTIN, nullptr, &action) == 0 && action.sa_handler == SIG_DFL &&
@@ -227,46 +100,22 @@ QuestionFacts LearnQuestionFacts(int fd) {
   return facts;
 }
 
-bool TakeTerminalFrom(int fd, pid_t group) {
-  const SignalsHeld hold({SIGTTOU});
-  if (!hold.held() || tcsetpgrp(fd, getpgrp()) != 0) return false;
-  StopReadersLeftIn(group);
-  return true;
-}
-
-// An installer may leave the terminal raw, in the background, or the input non-blocking; the
-// next question and whoever reads the input after the tool need them back.
+// An installer that shares the terminal (where it could not get one of its own) may leave it raw
+// or the input non-blocking; the next question and whoever reads the input after the tool need
+// them back.
 void SaveTerminal(TerminalState* state) {
   state->hasTerminal = tcgetattr(STDIN_FILENO, &state->mode) == 0;
   state->foreground = state->hasTerminal && TerminalHolder(STDIN_FILENO) == Holder::kTool;
   state->inputFlags = fcntl(STDIN_FILENO, F_GETFL);
-  state->continues.emplace(true);
+  struct stat input, other;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    state->sameAsInput[fd - 1] = state->hasTerminal && isatty(fd) && fstat(STDIN_FILENO, &input) == 0 &&
+                                 fstat(fd, &other) == 0 && input.st_rdev == other.st_rdev;
+  }
 }
 
-bool InstallerGetsOwnGroup(const TerminalState& state) { return state.foreground && getpgrp() > 0; }
-
-void FollowInstallerStop(TerminalState& state, pid_t installer, int signal) {
-  {
-    const SignalsHeld hold({SIGTTOU});
-    if (hold.held() && tcgetpgrp(STDIN_FILENO) == installer) tcsetpgrp(STDIN_FILENO, getpgrp());
-  }
-  // The whole job stops, as a Ctrl-Z would have stopped it with the installer in it: a wrapper
-  // that started the tool (sh -c) too, so that the shell sees its job stopped. The tool stops
-  // within the call, and it returns once the job is continued.
-  const int stop = signal == SIGTTIN || signal == SIGTTOU ? signal : SIGTSTP;
-  if (kill(0, stop) != 0) StopWithJob(stop);
-  // fg gave the terminal back to the tool's job: the installer has it again, as before its stop.
-  if (TerminalHolder(STDIN_FILENO) == Holder::kTool) {
-    const SignalsHeld hold({SIGTTOU});
-    if (hold.held() && tcsetpgrp(STDIN_FILENO, installer) == 0) state.continues.emplace(true);
-  }
-  kill(-installer, SIGCONT);
-}
-
-void RestoreTerminal(TerminalState& state, pid_t installer, const char* after) {
-  const bool continued = state.continues && state.continues->continued();
-  state.continues.reset();
-  if (state.hasTerminal) RestoreTerminalMode(state, installer, continued, after);
+void RestoreTerminal(TerminalState& state, const char* after) {
+  if (state.hasTerminal) RestoreTerminalMode(state, after);
   // Whoever reads the input after the tool must find it as the tool found it.
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
   if (state.inputFlags != -1 && flags != -1 && flags != state.inputFlags &&
@@ -277,7 +126,9 @@ void RestoreTerminal(TerminalState& state, pid_t installer, const char* after) {
 
 QuestionMode::QuestionMode(int fd) {
   termios user;
-  if (TerminalHolder(fd) != Holder::kTool || tcgetattr(fd, &user) != 0) return;
+  // Where no controlling terminal tells whose it is (setsid, a launcher's new session), the
+  // question's rules hold all the same.
+  if (TerminalHolder(fd) == Holder::kAnother || tcgetattr(fd, &user) != 0) return;
   holds_ = true;
   // A key is awaited only where these are let through (Wait); meanwhile a read from the
   // background fails (EIO) instead of stopping the tool, and drawing it never stops it.

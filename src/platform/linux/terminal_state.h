@@ -1,20 +1,16 @@
 #pragma once
 
-// The one owner of the terminal the tool shares with its installers and its shell: whether the
-// tool holds it, what an installer may change in it (saved before it starts and put back once
-// it has ended, as a shell does after a job), and the question's own line mode while it is
-// asked. Facts are gathered (LearnForeground, LearnQuestionFacts), decided by pure functions
-// (TakesTerminalBack, DecideBeforeAsking), then acted on.
+// The one owner of the terminal the tool shares with its shell: whether the tool holds it, its
+// mode saved before an installer and put back once it has ended, and the question's own line
+// mode while it is asked. Facts are gathered (LearnQuestionFacts), decided by a pure function
+// (DecideBeforeAsking), then acted on.
 //
-// When does the tool take the terminal back? After an installer, before each question is
-// drawn, and whenever a read finds it another's: from a group nobody is left in, or one its
-// installer made (its own group, or one a descendant of the tool leads), never from a group the
-// user's shell gave it to (TakesTerminalBack).
-// What can read it after an installer? Nothing the installer left: each installer runs in a
-// process group of its own with the foreground (InstallerGetsOwnGroup), taken back at its end,
-// so what it left is a background job that stops at a read; one already waiting in a read is
-// stopped then (TakeTerminalFrom). Keys typed meanwhile are discarded, and an Enter alone
-// within half a second of a question answers nothing (QuestionWait).
+// The user's terminal is never lent to an installer: each runs on a terminal of its own
+// (installer_terminal.h), so the tool never has to take the terminal back or hunt for what an
+// installer left reading it. Before a question it asks only whether it holds the terminal; when
+// it does not, the job that holds it is the user's: the tool waits for fg, or declines where it
+// cannot stop to wait. Keys typed meanwhile are discarded, and an Enter alone within half a
+// second of a question answers nothing (QuestionWait), wherever the input is a terminal.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -38,56 +34,22 @@ struct TerminalState {
   termios mode = {};         // its mode
   bool foreground = false;   // the tool held it
   int inputFlags = -1;       // standard input's file status flags, -1 if unknown
-  // Whether the user stopped and continued the tool since the installer last got the terminal
-  // from it; gone with the state, so a start that fails leaves no watch behind.
-  std::optional<ContinueWatch> continues;
+  // Whether standard output and error are the input's terminal: what an installer on a terminal
+  // of its own gets as those.
+  bool sameAsInput[2] = {false, false};
 };
 
-// Saves the state and, until RestoreTerminal, notes whether the tool is stopped and continued.
+// Saves the state before an installer starts.
 void SaveTerminal(TerminalState* state);
-
-// Whether an installer runs in a process group of its own with the terminal's foreground, as a
-// shell runs a job: where the tool holds the terminal and can see the groups. What it leaves
-// behind in that group is then in the background once it has ended, so a leftover reader of
-// the terminal stops (SIGTTIN) instead of taking the next answer.
-bool InstallerGetsOwnGroup(const TerminalState& state);
-
-// The installer in its own group (`installer`) stopped by `signal` (Ctrl-Z, or a read from the
-// background): the tool takes the terminal back and stops its own job (its whole process
-// group) with the same signal, so that the user's shell sees the job stopped. Once continued,
-// the installer gets the terminal again where the tool holds it (fg), and is continued either
-// way (fg or bg).
-void FollowInstallerStop(TerminalState& state, pid_t installer, int signal);
-
-// What the take-back rule looks at, about the group that holds the terminal when the tool does
-// not (LearnForeground gathers it).
-struct ForegroundFacts {
-  bool visible = false;     // its number can be seen (not 0, as in a PID namespace)
-  bool gone = false;        // no process is left in it: it belongs to nobody
-  bool madeByTool = false;  // the installer's own, or led by a descendant of the tool
-};
-
-// The take-back rule, whenever another group holds the terminal (after an installer, before a
-// question is drawn, when a read finds it another's): only when the tool held it when it began
-// (`heldAtStart`), and only from a group that is gone, or, unless the user stopped and
-// continued the tool meanwhile (then the shell decides who holds it), from one the tool's
-// installer made. Any other holder was given the terminal by the user: a shell after Ctrl-Z
-// and bg, su's shell, a pager started meanwhile. A group that cannot be seen is never taken from.
-bool TakesTerminalBack(const ForegroundFacts& foreground, bool heldAtStart, bool continued);
-
-// The facts about the group that holds `fd` now; `installer` is the one that just ended, or 0.
-ForegroundFacts LearnForeground(int fd, pid_t installer);
 
 // What to do before a question is drawn, from whose the terminal is.
 enum class BeforeAsking {
-  kAsk,        // the tool's, or whose cannot be told
-  kTakeBack,   // what an installer left holds it (TakesTerminalBack): the tool takes it back
+  kAsk,        // the tool's, or whose cannot be told (no controlling terminal)
   kWaitForFg,  // the user's: stop with the job until fg brings the tool back
   kDecline,    // the user's, and the tool cannot stop to wait (SIGTTIN ignored or held)
 };
 struct QuestionFacts {
   Holder holder = Holder::kUnknown;
-  ForegroundFacts foreground;     // of the holder, when it is another
   bool canStop = true;            // a read from the background stops the tool (SIGTTIN's default)
   bool firstOfNamespace = false;  // PID 1, whom nothing of its own stops: it waits, asleep
 };
@@ -96,18 +58,13 @@ BeforeAsking DecideBeforeAsking(const QuestionFacts& facts);
 // The facts for the terminal on `fd` now.
 QuestionFacts LearnQuestionFacts(int fd);
 
-// Takes the terminal on `fd` back from `group` (SIGTTOU held meanwhile) and stops what waits
-// in that group to read the terminal. True when the tool holds it.
-bool TakeTerminalFrom(int fd, pid_t group);
+// After the installer (named `after` in a failure's line) has ended: the mode and keys typed
+// meanwhile, but only on a terminal the tool holds; then the input's file status flags, wherever
+// it reads from. What cannot be put back is told on standard error.
+void RestoreTerminal(TerminalState& state, const char* after);
 
-// After the installer `installer` (named `after` in a failure's line) has ended: the mode,
-// the foreground (TakesTerminalBack) and keys typed meanwhile, but only on a terminal the tool
-// holds; then the input's file status flags, wherever it reads from. What cannot be put back is
-// told on standard error.
-void RestoreTerminal(TerminalState& state, pid_t installer, const char* after);
-
-// The question's own terms on the terminal `fd`, for the life of the object, where the tool
-// holds it (elsewhere it changes nothing): lines as a terminal normally reads them whatever mode it was left in
+// The question's own terms on the terminal `fd`, for the life of the object, where no other
+// job holds it (elsewhere it changes nothing): lines as a terminal normally reads them whatever mode it was left in
 // (raw, -icrnl, -echo), Enter ending one, what is typed echoed; keys typed before the question
 // is drawn thrown away; Ctrl-C, Ctrl-\, a hang-up or SIGTERM end the tool with the user's mode
 // put back (the first process of a PID namespace too, whom its own default signals do not
