@@ -572,6 +572,23 @@ window_size() {
 }
 test_case "an installer gets the window's size and follows a resize" window_size
 
+# The tool ended by a signal while it relays an installer's terminal: the user's terminal mode is
+# put back all the same. The installer sends the signal to the tool, its parent.
+ended_while_relaying() {
+  four_kinds
+  # It reads a line first: the keys reach it once the tool relays them.
+  installer "$tool" installGantryScanner 755 "#!/bin/sh\necho gantry waits\nread x\nkill -$1 \$PPID\nsleep 5\n"
+  local transcript rc
+  # The mode is read by a shell that runs on after the tool, before bash puts back its own.
+  transcript=$(at_bash type "sh -c '$tool/usboffer; [ \"\$(stty -g)\" = \"\$0\" ] && echo mode-kept' \"\$(stty -g)\""$'\r' \
+    expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry waits" type $'go\r' expect 'mode-kept')
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+for signal in TERM HUP; do
+  test_case "SIG$signal while an installer runs: the tool ends, the terminal's mode as it was" ended_while_relaying "$signal"
+done
+
 # A terminal left in an odd mode before the tool starts: Enter answers, and afterwards the mode
 # is exactly the one before (stty -g).
 # (Enter alone after a pause: one at once is taken for a double press and asked again.)
