@@ -1,3 +1,4 @@
+#include "offer/run_summary.h"
 #include "platform/finish.h"
 #include "platform/startup.h"
 #include "scan/usb_scan.h"
@@ -8,6 +9,6 @@ int main() {
   // Before anything else: no DLL planted beside the exe loads, and a log pipeline that dies
   // does not end the run (the answers still decide).
   PrepareProcess();
-  FinishProcess(ScanUsbDevices());
+  FinishProcess(ClosingLine(ScanUsbDevices()));
   return 0;
 }

@@ -1,4 +1,4 @@
 #include "platform/finish.h"
 
 // A terminal stays open after the tool: nothing is lost there.
-void FinishProcess(const RunSummary&) {}
+void FinishProcess(const std::string&) {}

@@ -35,12 +35,12 @@ bool ConsoleIsOwnAndVisible() {
 
 }  // namespace
 
-void FinishProcess(const RunSummary& run) {
+void FinishProcess(const std::string& closingLine) {
   if (!ConsoleIsOwnAndVisible()) return;
   // Bounded: a batch file's start "" /wait, or a program that made the console, must go on by
   // itself; a person reads one line in far less.
   constexpr DWORD kCloseAfterMs = 60000;
-  WriteErrorLine(ClosingLine(run) + " Press any key to close this window (it closes by itself in 60 seconds).");
+  WriteErrorLine(closingLine + " Press any key to close this window (it closes by itself in 60 seconds).");
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);  // keys typed during the run were not meant as this one
   // Ctrl+C and Ctrl+Break close the window too, also when the last installer had them held.
