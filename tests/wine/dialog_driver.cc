@@ -24,6 +24,8 @@
 //                                         attached to it gets it; this one survives)
 //   dialog_driver input-mode MODE         set this console's input mode (0x1f6: no processed input)
 //   dialog_driver hide-console            hide this console's window
+//   dialog_driver hold-desktop MARK       make a window once Wine's desktop is up, mark MARK,
+//                                         and live on, keeping the desktop up
 //   dialog_driver console EXE TEXT        attach to the console of the running EXE, wait until
 //                                         TEXT is on its screen, print the screen, check that
 //                                         EXE still runs a second later, then press a key there
@@ -474,6 +476,25 @@ int RunInConsole(const char* kind, const char* show, int argc, char** argv) {
 
 }  // namespace
 
+// Wine makes its desktop with the first window made, and waits for it a fixed time: on a busy
+// machine the window fails (1400) with the desktop still on its way. This makes a window until one
+// is made, then marks MARK and lives on, so that the desktop is up, and stays up, before any case
+// makes a dialog.
+int HoldDesktop(const char* mark) {
+  HWND window = nullptr;
+  for (DWORD waited = 0; window == nullptr && waited < 600000; waited += 100) {
+    window = CreateWindowExA(0, "STATIC", "usboffer desktop holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                             nullptr);
+    if (window == nullptr) Sleep(100);
+  }
+  std::FILE* made = window != nullptr ? std::fopen(mark, "w") : nullptr;
+  if (made == nullptr) return 1;
+  std::fclose(made);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2 && argv[1][0] == '/') return Interpret();
   if (argc >= 4 && std::strcmp(argv[1], "inherit") == 0) return InheritHandle(argv[2], argc - 3, argv + 3);
@@ -486,6 +507,7 @@ int main(int argc, char** argv) {
                                   OPEN_EXISTING, 0, nullptr);
     return SetConsoleMode(in, std::strtoul(argv[2], nullptr, 0)) ? 0 : 1;
   }
+  if (argc == 3 && std::strcmp(argv[1], "hold-desktop") == 0) return HoldDesktop(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "hide-console") == 0) {
     const HWND window = GetConsoleWindow();
     if (window == nullptr) return 1;

@@ -131,6 +131,13 @@ if ! listing; then
     boot_prefix || exit 1
   fi
   "$WINESERVER" -p
+  # Wine's desktop up, and kept up, before a case makes a window: it starts with the first window
+  # made and is waited for a fixed time, which a busy machine outlasts.
+  rm -f "$work/desktop-up"
+  mark="Z:${work//\//\\}\\desktop-up"  # $work is no folder of the prefix: Wine's Z: drive
+  "$WINE" "$build/dialog_driver.exe" hold-desktop "$mark" >/dev/null 2>&1 &
+  for _ in $(seq 6000); do [ -e "$work/desktop-up" ] && break; sleep 0.1; done
+  [ -e "$work/desktop-up" ] || { echo "FAIL: Wine's desktop did not come up in 10 minutes"; exit 1; }
 else
   WINEPREFIX= work=
 fi

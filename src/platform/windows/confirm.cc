@@ -274,10 +274,15 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
     return shown;
   };
   INT_PTR result = show();
-  // Under Wine the desktop window comes with the first window made; on a machine too busy for it
-  // to be up in time, the dialog fails with 1400 and is never shown. By then it is on its way:
-  // one more try.
-  if (result == -1 && error == ERROR_INVALID_WINDOW_HANDLE) result = show();
+  // Under Wine the desktop window comes with the first window made, and is waited for a fixed time;
+  // on a machine too busy for it to be up by then, the dialog fails with 1400 and is never shown.
+  // Asking for the desktop waits for it again: the dialog is tried again once it answers, for a
+  // minute at most (Windows itself never fails so).
+  const ULONGLONG until = GetTickCount64() + 60000;
+  while (result == -1 && error == ERROR_INVALID_WINDOW_HANDLE && GetTickCount64() < until) {
+    if (IsWindow(GetDesktopWindow())) result = show();
+    if (result == -1) Sleep(100);
+  }
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
     noAnswer->notShown = ErrorWords(static_cast<int>(error));

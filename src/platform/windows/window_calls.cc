@@ -33,6 +33,7 @@
   CALL(user32, EndDialog, 8)               \
   CALL(user32, FlashWindowEx, 4)           \
   CALL(user32, GetDC, 4)                   \
+  CALL(user32, GetDesktopWindow, 0)        \
   CALL(user32, GetDlgItem, 8)              \
   CALL(user32, GetMonitorInfoA, 8)         \
   CALL(user32, GetProcessWindowStation, 0) \
@@ -43,6 +44,7 @@
   USBOFFER_WINDOW_LONG_PTR_CALLS(CALL)     \
   CALL(user32, InvalidateRect, 12)         \
   CALL(user32, IsIconic, 4)                \
+  CALL(user32, IsWindow, 4)                \
   CALL(user32, IsWindowVisible, 4)         \
   CALL(user32, LoadIconA, 8)               \
   CALL(user32, MonitorFromPoint, 12)       \
