@@ -85,6 +85,10 @@ TEST_F(TrustedWay, EveryFolderAsWrittenAndAsResolvedAndTheFileAreJudged) {
   Link("home/to-root.bat", "../root/ok.bat");
   Link("root/absolute.bat", base_ + "/root/ok.bat");
   Link("root/loop.bat", "loop.bat");
+  // Chains of 40 links (as many as the kernel follows) and of 41, to root's file.
+  for (int i = 1; i <= 41; ++i) {
+    Link("root/chain" + std::to_string(i) + ".bat", i == 1 ? "ok.bat" : "chain" + std::to_string(i - 1) + ".bat");
+  }
   Link("root/to-proc", "/proc/1/root");
   static const char kThroughProc[] = "it is reached through /proc, whose links may lead elsewhere than their text";
   const struct {
@@ -112,6 +116,9 @@ TEST_F(TrustedWay, EveryFolderAsWrittenAndAsResolvedAndTheFileAreJudged) {
       {"back out of a world-writable folder by ..", "@/sticky/../root/ok.bat", 0,
        "users other than root can change @/sticky: everyone may write it"},
       {"the user's own folder, when the user runs the tool", "@/home/own.bat", kUser, ""},
+      {"40 links, as many as exec follows", "@/root/chain40.bat", 0, ""},
+      {"41 links, one more than exec follows", "@/root/chain41.bat", 0,
+       "the link @/root/chain1.bat could not be followed, error 40 (Too many levels of symbolic links)"},
       {"a link that never ends", "@/root/loop.bat", 0,
        "the link @/root/loop.bat could not be followed, error 40 (Too many levels of symbolic links)"},
       // exec follows these to the object itself, wherever their text points.

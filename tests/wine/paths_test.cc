@@ -180,6 +180,12 @@ int main() {
       {"permissions: a folder an installer made in Program Files",
        "O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)", true},
       {"permissions: no entry at all: nobody but the owner's administrators", "O:BAD:P", true},
+      // Whoever may rewrite the list may grant themselves anything, wherever the entry stands.
+      {"permissions: users may change the list alone (WRITE_DAC)", "O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)", false},
+      {"permissions: users may change the list of a folder above (WRITE_DAC)", "O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)",
+       false, Standing::kOnTheWay},
+      {"permissions: users may change the list of the script (WRITE_DAC)", "O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)",
+       false, Standing::kScript},
       {"permissions: users denied writing, allowed reading", "O:SYD:(D;;0x2;;;BU)(A;;FA;;;SY)(A;;0x1200a9;;;BU)", true},
       {"permissions: subfolders only inherit the users' write", "O:BAD:(A;;FA;;;BA)(A;CIIO;GW;;;BU)", true},
       {"permissions: a new folder under C:\\ (Authenticated Users may modify)",

@@ -158,14 +158,20 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   }
   const std::string& path = found.path;
   const RunPlan plan = PlanRun(path, commandLine, LearnFile(path));
+  // Refused before anything changes: no terminal saved or made, no signal ignored.
+  if (plan.refused != 0) {
+    *error = plan.refused;
+    *detail = DescribeStartFailure(plan, plan.refused);
+    return nullptr;
+  }
   const std::vector<std::string> environment = EnvironmentForInstaller(&budget);
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
   Process* process = new Process{};
   process->name = commandLine;
   SaveTerminal(&process->terminal);
-  int result = plan.refused;
-  if (result == 0 && process->terminal.hasTerminal) {
+  int result = 0;
+  if (process->terminal.hasTerminal) {
     int error = 0;
     process->own = InstallerTerminal::Open(STDIN_FILENO, process->terminal.mode, &error);
     // Without one (no /dev/pts in a container), the installer shares the user's terminal.
