@@ -47,11 +47,11 @@ class ProcessTest : public testing::Test {
   std::string root_, bin_, work_, old_path_, old_cwd_;
 };
 
+// Decided by the script's last act, not by how long the call took: its mark is there when the
+// call returns, however busy the machine.
 TEST_F(ProcessTest, RunAndWaitReturnsOnlyAfterTheScriptEnded) {
   Script(bin_ + "/installSlow.bat", "#!/bin/sh\nsleep 0.3\ntouch '" + root_ + "/done'\n", 0755);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunAndWait("installSlow.bat"), RunResult::kEnded);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_TRUE(Exists("done"));
 }
 

@@ -18,21 +18,12 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string ReadLink(const char* path) {
-  for (std::size_t size = 256;; size *= 2) {
-    std::string target(size, '\0');
-    const ssize_t n = readlink(path, &target[0], size);
-    if (n < 0) return std::string();
-    if (static_cast<std::size_t>(n) < size) return target.substr(0, static_cast<std::size_t>(n));
-  }
-}
-
 // Follows the symbolic links from `path` as exec did, each relative target taken from its
 // link's folder. A relative path stays relative: the tool never leaves its working folder,
 // whose absolute path may be too long to use.
 std::string FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
-    const std::string target = ReadLink(path.c_str());
+    const std::string target = ReadLink(path);
     if (target.empty()) break;  // not a link: the file itself
     const std::size_t slash = path.rfind('/');
     path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::string ReadLink(const std::string& path, int* error) {
-  for (std::size_t size = 256;; size *= 2) {
-    std::string target(size, '\0');
-    const ssize_t n = readlink(path.c_str(), &target[0], size);
-    if (n < 0) {
-      *error = errno;
-      return std::string();
-    }
-    if (static_cast<std::size_t>(n) < size) return target.substr(0, static_cast<std::size_t>(n));
-  }
-}
-
 // The names of `path` from its last to its first, so that the walk pops them in order.
 void PushNames(const std::string& path, std::vector<std::string>* names) {
   std::size_t end = path.size();
@@ -64,6 +52,18 @@ bool OnProc(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string ReadLink(const std::string& path, int* error) {
+  for (std::size_t size = 256;; size *= 2) {
+    std::string target(size, '\0');
+    const ssize_t n = readlink(path.c_str(), &target[0], size);
+    if (n < 0) {
+      if (error != nullptr) *error = errno;
+      return std::string();
+    }
+    if (static_cast<std::size_t>(n) < size) return target.substr(0, static_cast<std::size_t>(n));
+  }
+}
 
 Changeable WhoElseChanges(unsigned owner, unsigned mode, unsigned self) {
   if (owner != 0 && owner != self) return Changeable::kOwnedByAnother;

@@ -24,5 +24,9 @@ Changeable WhoElseChanges(unsigned owner, unsigned mode, unsigned self);
 // PATH made to be slow to judge costs a bounded time, and what is left unjudged is untrusted.
 std::string WhyUntrusted(const std::string& path, unsigned self, std::size_t* budget = nullptr);
 
+// The target of the link at `path`, whole however long; empty, with the errno in *error (when
+// given), where it is no link or cannot be read.
+std::string ReadLink(const std::string& path, int* error = nullptr);
+
 // Why a folder was not judged once the budget was spent.
 constexpr char kBudgetSpent[] = "PATH's folders take too long to judge";
