@@ -414,9 +414,10 @@ another_job() {
 }
 test_case "another job in the foreground when the installer ends: its keys stay its own" another_job
 
-# The same with a pipeline whose first command has ended (`true | sleep`): its group has no
-# leader left, and it is still the user's. The installer ends once the pipeline runs; the Enter
-# the user presses meanwhile is the shell's, never a Yes to the next question.
+# The same with a pipeline whose first command has ended (`true | sleep`, `seq | less`): its group
+# has no leader left, and it is still the user's. The installer ends once the pipeline runs; the
+# key the user presses meanwhile is the pipeline's or the shell's, never an answer to the next
+# question. PIPELINE # KEY (typed while it runs)
 pipeline_job() {
   four_kinds
   local go=$root/case/go
@@ -425,15 +426,21 @@ pipeline_job() {
   local transcript rc
   transcript=$(at_bash type "set -b; $tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-    expect 'shell> ' type $'bg\r' expect 'shell> ' type "touch $go; true | sleep 3; echo pipeline-ended"$'\r' \
-    expect "gantry ended" expect "usboffer waits in the background for the terminal" type $'\r' \
+    expect 'shell> ' type $'bg\r' expect 'shell> ' type "touch $go; $1; echo pipeline-ended"$'\r' \
+    expect "gantry ended" expect "usboffer waits in the background for the terminal" type "$2" \
     expect 'pipeline-ended' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
   rc=$?
   expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 &&
     expect "scripts that ran" "$(cd "$tool" && ls ./*-ran 2>/dev/null)" "" ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-test_case "a pipeline whose first command ended holds the terminal when the installer ends: it stays the user's" pipeline_job
+while IFS='#' read -r pipeline key; do
+  test_case "the user's \`$pipeline\` holds the terminal when the installer ends: it stays the user's" pipeline_job \
+    "$pipeline" "$(printf "$key")"
+done <<'TABLE'
+true | sleep 3#\r
+seq 3 | LESS= less#q
+TABLE
 
 # A reader an installer leaves behind, which ignores the hang-up and waits in a read of the
 # terminal it was given: the answer typed at the next question is the tool's. Its installer's
