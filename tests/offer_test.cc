@@ -18,13 +18,22 @@ using Events = std::vector<std::string>;
 
 // The kinds a summary lists, by outcome.
 std::vector<std::vector<std::string>> Lists(const RunSummary& run) {
-  return {run.ran, run.declined, run.notStarted, run.notAsked, run.notWaited};
+  std::vector<std::vector<std::string>> lists;
+  for (const Outcome outcome : {Outcome::kInstallerRan, Outcome::kDeclined, Outcome::kNotStarted, Outcome::kNotAsked,
+                                Outcome::kNotWaited}) {
+    lists.push_back(KindsWith(run, outcome));
+  }
+  return lists;
 }
 
 class OfferTest : public FakePlatformTest {
  protected:
   static Events Asked() { return fake::Events({"confirm", "start"}); }
-  bool Offer(const char* hardwareId) { return OfferInstallers(hardwareId, &run_); }
+  // False once an installer may still run, as the scan then asks no further question.
+  bool Offer(const char* hardwareId) {
+    OfferInstallers(hardwareId, &run_);
+    return !InstallerMayStillRun(run_);
+  }
   RunSummary run_;
 };
 
@@ -219,15 +228,15 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
     Answer answer;
     int startError;
     NoAnswer noAnswer;
-    std::vector<std::string> RunSummary::*noted;
+    Outcome noted;
   } cases[] = {
-      {"Yes, the installer ran", Answer::kYes, 0, {}, &RunSummary::ran},
-      {"Yes, the installer could not start", Answer::kYes, 2, {}, &RunSummary::notStarted},
-      {"No", Answer::kNo, 0, {}, &RunSummary::declined},
-      {"closed", Answer::kDismissed, 0, {}, &RunSummary::declined},
+      {"Yes, the installer ran", Answer::kYes, 0, {}, Outcome::kInstallerRan},
+      {"Yes, the installer could not start", Answer::kYes, 2, {}, Outcome::kNotStarted},
+      {"No", Answer::kNo, 0, {}, Outcome::kDeclined},
+      {"closed", Answer::kDismissed, 0, {}, Outcome::kDeclined},
       {"no question could be shown", Answer::kDismissed, 0, {"no desktop is visible to this process", ""},
-       &RunSummary::notAsked},
-      {"no answer could be read", Answer::kDismissed, 0, {"", "standard input has ended"}, &RunSummary::notAsked},
+       Outcome::kNotAsked},
+      {"no answer could be read", Answer::kDismissed, 0, {"", "standard input has ended"}, Outcome::kNotAsked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +250,7 @@ TEST_F(OfferTest, WhatBecameOfEachKindIsNotedOnceForTheClosingLine) {
     OfferInstallers("USB\\VID_6B1F&PID_5D21&REV_0200", &run);  // a second device of the kind: nothing more
     err.Take();
     RunSummary expected;
-    expected.*c.noted = {"KX4 Reader Board"};
+    NoteOutcome(&expected, "KX4 Reader Board", c.noted);
     EXPECT_EQ(Lists(run), Lists(expected));
   }
 }

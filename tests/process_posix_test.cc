@@ -51,15 +51,15 @@ class ProcessTest : public testing::Test {
 // call returns, however busy the machine.
 TEST_F(ProcessTest, RunAndWaitReturnsOnlyAfterTheScriptEnded) {
   Script(bin_ + "/installSlow.bat", "#!/bin/sh\nsleep 0.3\ntouch '" + root_ + "/done'\n", 0755);
-  EXPECT_EQ(RunAndWait("installSlow.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installSlow.bat"), Outcome::kInstallerRan);
   EXPECT_TRUE(Exists("done"));
 }
 
 TEST_F(ProcessTest, ScriptsWithoutExecuteBitOrShebangRunThroughTheShell) {
   Script(bin_ + "/installPlain.bat", "touch \"$(dirname \"$0\")/../plain\"\n", 0644);
   Script(bin_ + "/installNoShebang.bat", "touch \"$(dirname \"$0\")/../noshebang\"\n", 0755);
-  EXPECT_EQ(RunAndWait("installPlain.bat"), RunResult::kEnded);
-  EXPECT_EQ(RunAndWait("installNoShebang.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installPlain.bat"), Outcome::kInstallerRan);
+  EXPECT_EQ(RunAndWait("installNoShebang.bat"), Outcome::kInstallerRan);
   EXPECT_TRUE(Exists("plain"));
   EXPECT_TRUE(Exists("noshebang"));
 }
@@ -80,7 +80,7 @@ TEST_F(ProcessTest, AScriptRunsByItsOwnInterpreterWithOrWithoutExecutePermission
       SCOPED_TRACE(std::string(c.name) + (mode == 0755 ? ", executable" : ", not executable"));
       unlink((root_ + "/ran").c_str());
       Script(bin_ + "/installShebang.bat", c.body, mode);
-      EXPECT_EQ(RunAndWait("installShebang.bat"), RunResult::kEnded);
+      EXPECT_EQ(RunAndWait("installShebang.bat"), Outcome::kInstallerRan);
       EXPECT_TRUE(Exists("ran"));
     }
   }
@@ -101,7 +101,7 @@ TEST_F(ProcessTest, AMissingInterpreterIsReportedAsThatNotAsAMissingScript) {
       SCOPED_TRACE(std::string(c.name) + (mode == 0755 ? ", executable" : ", not executable"));
       Script(script, c.body, mode);
       CaptureFd err(2);
-      EXPECT_EQ(RunAndWait("installInterpreter.bat"), RunResult::kNotStarted);
+      EXPECT_EQ(RunAndWait("installInterpreter.bat"), Outcome::kNotStarted);
       EXPECT_EQ(err.Take(),
                 "Could not start installInterpreter.bat, error 2 (No such file or directory): interpreter " +
                     c.reported + " named on the first line of " + script + "\n");
@@ -112,7 +112,7 @@ TEST_F(ProcessTest, AMissingInterpreterIsReportedAsThatNotAsAMissingScript) {
 TEST_F(ProcessTest, ChildSharesWorkingFolderAndEnvironment) {
   setenv("USBOFFER_TEST_MARK", "shared", 1);
   Script(bin_ + "/installEnv.bat", "#!/bin/sh\nprintf '%s' \"$USBOFFER_TEST_MARK\" > env-seen\n", 0755);
-  EXPECT_EQ(RunAndWait("installEnv.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installEnv.bat"), Outcome::kInstallerRan);
   unsetenv("USBOFFER_TEST_MARK");
   std::ifstream seen(work_ + "/env-seen");
   std::string text;
@@ -129,7 +129,7 @@ TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
       bin_ + "/installInterrupt.bat",
       "#!/bin/sh\nsed -n 's/^SigIgn:\\s*//p' /proc/$$/status > '" + root_ + "/ignored'\nkill -INT $PPID\nsleep 0.2\n",
       0755);
-  EXPECT_EQ(RunAndWait("installInterrupt.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installInterrupt.bat"), Outcome::kInstallerRan);
   // The installer started with SIGINT, SIGQUIT and SIGPIPE at their defaults.
   const unsigned long ignored = std::stoul(ReadFile(root_ + "/ignored"), nullptr, 16);
   EXPECT_EQ(ignored & (1ul << (SIGINT - 1) | 1ul << (SIGQUIT - 1) | 1ul << (SIGPIPE - 1)), 0ul) << std::hex << ignored;
@@ -143,7 +143,7 @@ TEST_F(ProcessTest, InterruptsDuringTheInstallerAreForTheInstallerAlone) {
 
 TEST_F(ProcessTest, MissingScriptIsReportedAndNotWaitedFor) {
   CaptureFd err(2);
-  EXPECT_EQ(RunAndWait("installNowhere.bat"), RunResult::kNotStarted);
+  EXPECT_EQ(RunAndWait("installNowhere.bat"), Outcome::kNotStarted);
   // Where it looked: a user would otherwise search the working folder.
   const std::string own = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   EXPECT_EQ(err.Take(), "Could not start installNowhere.bat, error 2 (No such file or directory): not in " + own +
@@ -170,7 +170,7 @@ TEST_F(ProcessTest, AScriptOthersCouldChangeIsPassedOverForOneOnlyRootCould) {
   ASSERT_EQ(mkdir(later.c_str(), 0755), 0);
   Script(later + "/installPlanted.bat", "#!/bin/sh\ntouch '" + root_ + "/ran'\n", 0755);
   setenv("PATH", (bin_ + ":" + later + ":/usr/bin:/bin").c_str(), 1);
-  EXPECT_EQ(RunAndWait("installPlanted.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installPlanted.bat"), Outcome::kInstallerRan);
   EXPECT_TRUE(Exists("ran"));
   EXPECT_FALSE(Exists("planted"));
 }
@@ -192,7 +192,7 @@ TEST_F(ProcessTest, AFolderOfTheSameNameIsPassedOver) {
   ASSERT_EQ(mkdir(later.c_str(), 0755), 0);
   Script(later + "/installTwice.bat", "#!/bin/sh\ntouch '" + root_ + "/ran'\n", 0755);
   setenv("PATH", (bin_ + ":" + later + ":/usr/bin:/bin").c_str(), 1);
-  EXPECT_EQ(RunAndWait("installTwice.bat"), RunResult::kEnded);
+  EXPECT_EQ(RunAndWait("installTwice.bat"), Outcome::kInstallerRan);
   EXPECT_TRUE(Exists("ran"));
 }
 
@@ -214,7 +214,7 @@ TEST_F(ProcessTest, ABinaryIsNeverRunAsAShellScript) {
     SCOPED_TRACE(c.mode);
     Script(bin_ + "/installForeign.bat", binary, c.mode);
     CaptureFd err(2);
-    EXPECT_EQ(RunAndWait("installForeign.bat"), RunResult::kNotStarted);
+    EXPECT_EQ(RunAndWait("installForeign.bat"), Outcome::kNotStarted);
     EXPECT_EQ(err.Take(), c.reported);
     EXPECT_FALSE(Exists("ran"));
   }
@@ -227,7 +227,7 @@ TEST_F(ProcessTest, AnInstallerThatMakesAPipedInputNonBlockingHasItPutBack) {
   const int saved = dup(STDIN_FILENO);
   ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
   Script(bin_ + "/installNonBlocking.bat", std::string("#!/bin/sh\nexec '") + TTY_TAMPER + "' nonblock\n", 0755);
-  const bool ran = RunAndWait("installNonBlocking.bat") == RunResult::kEnded;
+  const bool ran = RunAndWait("installNonBlocking.bat") == Outcome::kInstallerRan;
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
   dup2(saved, STDIN_FILENO);
   for (int fd : {saved, ends[0], ends[1]}) close(fd);

@@ -8,17 +8,18 @@ namespace {
 
 TEST(ClosingLine, SaysWhatTheRunDidAndNeverContradictsAnErrorLine) {
   RunSummary some;
-  some.ran = {"Gantry Surface Scanner"};
-  some.declined = {"KX4 Reader Board", "Camera/Load Analyzer"};
-  some.notStarted = {"Tarvex Carving Machine"};
+  NoteOutcome(&some, "Gantry Surface Scanner", Outcome::kInstallerRan);
+  NoteOutcome(&some, "KX4 Reader Board", Outcome::kDeclined);
+  NoteOutcome(&some, "Tarvex Carving Machine", Outcome::kNotStarted);
+  NoteOutcome(&some, "Camera/Load Analyzer", Outcome::kDeclined);
   const std::string someSaid =
       "installer run for Gantry Surface Scanner; declined: KX4 Reader Board, Camera/Load Analyzer; could not start: "
       "Tarvex Carving Machine";
   RunSummary asked;
-  asked.notAsked = {"Morvish 2.3 Drivers"};
+  NoteOutcome(&asked, "Morvish 2.3 Drivers", Outcome::kNotAsked);
   RunSummary unknown;
-  unknown.ran = {"Gantry Surface Scanner"};
-  unknown.notWaited = {"KX4 Reader Board"};
+  NoteOutcome(&unknown, "Gantry Surface Scanner", Outcome::kInstallerRan);
+  NoteOutcome(&unknown, "KX4 Reader Board", Outcome::kNotWaited);
   const struct {
     const char* name;
     RunSummary run;

@@ -138,7 +138,7 @@ TEST_F(ScanTest, AFailedWaitEndsTheWalkAndTheScan) {
   RunSummary run;
   EXPECT_EQ(Scan(nullptr, &run), "");
   EXPECT_TRUE(run.listRead) << "the list itself was read";
-  EXPECT_EQ(run.notWaited, std::vector<std::string>{"Gantry Surface Scanner"});
+  EXPECT_EQ(KindsWith(run, Outcome::kNotWaited), std::vector<std::string>{"Gantry Surface Scanner"});
   EXPECT_EQ(Prompts(), Events{kGantryPrompt});
   EXPECT_EQ(fake::Events({"read", "wait", "close"}),
             (Events{"read 0", "wait installGantryScanner.bat", "close installGantryScanner.bat", "close set"}));

@@ -9,7 +9,7 @@
 #include "platform/error_line.h"
 #include "platform/uppercase.h"
 
-bool OfferInstallers(const char* hardwareId, RunSummary* run) {
+void OfferInstallers(const char* hardwareId, RunSummary* run) {
   // Fragments are upper case, so one uppercased copy matches IDs in any case.
   const std::string id = UppercaseAnsi(hardwareId);
   for (int i = 0; SupportedDeviceNames[i] != nullptr; ++i) {
@@ -29,18 +29,11 @@ bool OfferInstallers(const char* hardwareId, RunSummary* run) {
       WriteErrorLine(std::string("Could not ask about ") + SupportedDeviceNames[i] + ": " + noAnswer.notRead);
     }
     Outcome outcome = noAnswer.notShown.empty() && noAnswer.notRead.empty() ? Outcome::kDeclined : Outcome::kNotAsked;
-    RunResult result = RunResult::kEnded;
-    if (answer == Answer::kYes) {
-      result = RunAndWait(InstallerCommands[i]);
-      outcome = result == RunResult::kEnded        ? Outcome::kInstallerRan
-                : result == RunResult::kNotStarted ? Outcome::kNotStarted
-                                                   : Outcome::kNotWaited;
-    }
+    if (answer == Answer::kYes) outcome = RunAndWait(InstallerCommands[i]);
     NoteOutcome(run, SupportedDeviceNames[i], outcome);
     // Whatever the answer or outcome, a kind is asked about once per run.
     OfferedFlags[i] = 1;
     // Each question comes after the installer before it has ended; that cannot be told now.
-    if (result == RunResult::kWaitFailed) return false;
+    if (outcome == Outcome::kNotWaited) return;
   }
-  return true;
 }

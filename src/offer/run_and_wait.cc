@@ -5,16 +5,16 @@
 #include "platform/error_line.h"
 #include "platform/process.h"
 
-RunResult RunAndWait(const char* commandLine) {
+Outcome RunAndWait(const char* commandLine) {
   int error = 0;
   std::string detail;
   Process* process = StartProcess(commandLine, &error, &detail);
   if (process == nullptr) {
     // The user said Yes and nothing ran: say so and why, without touching stdout.
     ReportFailure(std::string("start ") + commandLine, error, detail);
-    return RunResult::kNotStarted;
+    return Outcome::kNotStarted;
   }
   const bool ended = WaitForProcess(process);
   CloseProcess(process);
-  return ended ? RunResult::kEnded : RunResult::kWaitFailed;
+  return ended ? Outcome::kInstallerRan : Outcome::kNotWaited;
 }

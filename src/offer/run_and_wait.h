@@ -1,11 +1,8 @@
 #pragma once
 
-// What became of an installer's run.
-enum class RunResult {
-  kEnded,       // started, and waited for to its end
-  kNotStarted,  // reported on standard error
-  kWaitFailed,  // started, but whether it has ended cannot be told (reported): ask nothing more
-};
+#include "offer/run_summary.h"
 
-// Runs `commandLine` and blocks until its process has ended.
-RunResult RunAndWait(const char* commandLine);
+// Runs `commandLine` and blocks until its process has ended: kInstallerRan; kNotStarted (reported
+// on standard error); kNotWaited, where it started but whether it has ended cannot be told
+// (reported): ask nothing more.
+Outcome RunAndWait(const char* commandLine);

@@ -27,7 +27,9 @@ RunSummary ScanUsbDevices() {
   for (uint32_t index = 0; EnumDevice(set, index); ++index) {
     // Cleared each time so a short read never shows the previous device's bytes.
     char buffer[HardwareIdBufferSize] = {};
-    if (ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize) && !OfferInstallers(FirstHardwareId(buffer), &run)) {
+    if (!ReadHardwareIdProperty(set, buffer, HardwareIdBufferSize)) continue;
+    OfferInstallers(FirstHardwareId(buffer), &run);
+    if (InstallerMayStillRun(run)) {
       // An installer that may still run: no further question, and back to main for the end.
       CloseDeviceSet(set);
       return run;
