@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,32 +84,6 @@ int Spawn(pid_t* pid, const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return result;
-}
-
-bool OnNoexecFileSystem(const std::string& path) {
-  struct statvfs info;
-  return statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
-}
-
-// What the tool learns of the file at `path`: its first bytes, as many as the kernel looks at
-// to decide how to run it, and its execute and noexec facts.
-FileFacts LearnFile(const std::string& path) {
-  FileFacts file;
-  file.executable = access(path.c_str(), X_OK) == 0;
-  file.noexec = OnNoexecFileSystem(path);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    file.readError = errno;
-    return file;
-  }
-  char head[kFileHeadSize];
-  ssize_t n;
-  do n = read(fd, head, sizeof head);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) file.readError = errno;
-  close(fd);
-  if (n > 0) file.head.assign(head, static_cast<std::size_t>(n));
-  return file;
 }
 
 // How many names the trust walks of one start may look at: about a tenth of a second, so that

@@ -1,5 +1,9 @@
 #include "platform/linux/run_plan.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -62,7 +66,32 @@ std::string QuoteVisibly(const std::string& text) {
   return "\"" + ShownName(quoted) + "\"";
 }
 
+bool OnNoexecFileSystem(const std::string& path) {
+  struct statvfs info;
+  return statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+}
+
 }  // namespace
+
+// As many bytes as the kernel looks at to decide how to run it, and its execute and noexec facts.
+FileFacts LearnFile(const std::string& path) {
+  FileFacts file;
+  file.executable = access(path.c_str(), X_OK) == 0;
+  file.noexec = OnNoexecFileSystem(path);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    file.readError = errno;
+    return file;
+  }
+  char head[kFileHeadSize];
+  ssize_t n;
+  do n = read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) file.readError = errno;
+  close(fd);
+  if (n > 0) file.head.assign(head, static_cast<std::size_t>(n));
+  return file;
+}
 
 // A script without execute permission runs as it would with it: by the interpreter its "#!"
 // line names, else as a shell script. A binary the kernel refuses does not run.

@@ -1,8 +1,9 @@
 #pragma once
 
 // How an installer file is started on Linux, decided from what the kernel and a shell look at:
-// the file's first bytes and whether it may be executed. Pure, so that every rule is tested
-// from a table without starting anything.
+// the file's first bytes and whether it may be executed. The facts are learned first
+// (LearnFile); the decision is pure, so that every rule is tested from a table without starting
+// anything.
 
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct FileFacts {
   bool executable = false;  // the caller may execute it
   bool noexec = false;      // it lies on a file system mounted noexec
 };
+
+// What the tool learns of the file at `path` before it decides (the same step as Windows'
+// LearnScript).
+FileFacts LearnFile(const std::string& path);
 
 // `path` is where the script was found, `name` the bare name it was asked for by.
 RunPlan PlanRun(const std::string& path, const std::string& name, const FileFacts& file);
