@@ -82,7 +82,8 @@ FoundCommand FindCommand(const std::string& name, std::size_t* budget) {
       passedOver += "; " + ShownName(folder) + " and the folders after it are not searched: " + kBudgetSpent;
       break;
     }
-    if (!folder.empty() && folder[0] == '/' && (--*budget, look(folder, " (on PATH)"))) {
+    --*budget;
+    if (!folder.empty() && folder[0] == '/' && look(folder, " (on PATH)")) {
       const std::string why = WhyUntrusted(Join(folder, name), geteuid(), budget);
       if (why.empty()) {
         found.path = Join(folder, name);

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 
 #include "platform/error_line.h"
 #include "platform/linux/signals.h"
-#include "platform/linux/terminal_state.h"
 
 namespace {
 
@@ -42,12 +40,6 @@ void PutBackAndEnd(int signal) {
   if (g_relay.raw) tcsetattr(g_relay.user, TCSANOW, &g_relay.mode);
   ::signal(signal, SIG_DFL);
   raise(signal);
-}
-
-bool SameTerminal(int a, int b) {
-  struct stat first, second;
-  return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-         first.st_rdev == second.st_rdev;
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -79,7 +71,7 @@ termios RelayMode(const termios& user) {
   return raw;
 }
 
-std::unique_ptr<InstallerTerminal> InstallerTerminal::Open(int userFd, const termios& userMode, int* error) {
+std::unique_ptr<InstallerTerminal> InstallerTerminal::Open(int userFd, const TerminalState& user, int* error) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) {
     *error = errno;
@@ -87,14 +79,14 @@ std::unique_ptr<InstallerTerminal> InstallerTerminal::Open(int userFd, const ter
   }
   char path[128];
   if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, path, sizeof path) != 0 ||
-      tcsetattr(master, TCSANOW, &userMode) != 0) {  // on a master, the mode of its other side
+      tcsetattr(master, TCSANOW, &user.mode) != 0) {  // on a master, the mode of its other side
     *error = errno;
     close(master);
     return nullptr;
   }
   // The installer's output goes where the user sees the terminal: the tool's own output or error
   // where that is the terminal, else the terminal itself.
-  int output = SameTerminal(STDOUT_FILENO, userFd) ? STDOUT_FILENO : SameTerminal(STDERR_FILENO, userFd) ? STDERR_FILENO : -1;
+  int output = user.sameAsInput[0] ? STDOUT_FILENO : user.sameAsInput[1] ? STDERR_FILENO : -1;
   bool ownOutput = false;
   if (output < 0) {
     output = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -102,7 +94,7 @@ std::unique_ptr<InstallerTerminal> InstallerTerminal::Open(int userFd, const ter
     if (output < 0) output = userFd;  // read and write as a terminal opened by the shell is
   }
   std::unique_ptr<InstallerTerminal> terminal(
-      new InstallerTerminal(userFd, output, ownOutput, master, path, userMode));
+      new InstallerTerminal(userFd, output, ownOutput, master, path, user.mode));
   terminal->CopyWindowSize();
   return terminal;
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/terminal_state.h"
+
 // What the relay does with a key the user typed, by the mode of the installer's terminal now:
 // its suspend key, where that terminal makes signals of keys, stops the job; any other key is
 // the installer's. (A process on a terminal of a session of its own is stopped by no key: the
@@ -27,9 +29,9 @@ termios RelayMode(const termios& user);
 
 class InstallerTerminal {
  public:
-  // A pseudo-terminal in the mode `userMode` and the window size of the terminal on `userFd`;
+  // A pseudo-terminal in the mode `user` saved and the window size of the terminal on `userFd`;
   // null, with the errno in *error, where none can be made.
-  static std::unique_ptr<InstallerTerminal> Open(int userFd, const termios& userMode, int* error);
+  static std::unique_ptr<InstallerTerminal> Open(int userFd, const TerminalState& user, int* error);
   ~InstallerTerminal();
   InstallerTerminal(const InstallerTerminal&) = delete;
   InstallerTerminal& operator=(const InstallerTerminal&) = delete;

@@ -146,7 +146,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   int result = 0;
   if (process->terminal.hasTerminal) {
     int error = 0;
-    process->own = InstallerTerminal::Open(STDIN_FILENO, process->terminal.mode, &error);
+    process->own = InstallerTerminal::Open(STDIN_FILENO, process->terminal, &error);
     // Without one (no /dev/pts in a container), the installer shares the user's terminal.
     if (!process->own) ReportFailure("make a terminal for " + process->name, error, "it shares this one");
   }

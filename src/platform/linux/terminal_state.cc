@@ -105,7 +105,6 @@ QuestionFacts LearnQuestionFacts(int fd) {
 // them back.
 void SaveTerminal(TerminalState* state) {
   state->hasTerminal = tcgetattr(STDIN_FILENO, &state->mode) == 0;
-  state->foreground = state->hasTerminal && TerminalHolder(STDIN_FILENO) == Holder::kTool;
   state->inputFlags = fcntl(STDIN_FILENO, F_GETFL);
   struct stat input, other;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {

@@ -32,7 +32,6 @@ Holder TerminalHolder(int fd);
 struct TerminalState {
   bool hasTerminal = false;  // standard input is a terminal
   termios mode = {};         // its mode
-  bool foreground = false;   // the tool held it
   int inputFlags = -1;       // standard input's file status flags, -1 if unknown
   // Whether standard output and error are the input's terminal: what an installer on a terminal
   // of its own gets as those.
