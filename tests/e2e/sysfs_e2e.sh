@@ -339,9 +339,11 @@ test_case "Ctrl-Z, fg during an installer: it has the terminal again, reads its 
   fg_during_installer
 
 # Ctrl-C echoes "^C" and ends the installer: the next question starts on a line of its own.
+# The shell waits in `wait`: a Ctrl-C that reached it while it was starting a foreground command
+# would be taken by the child before its exec and lost, and the installer would sleep on.
 fresh_line_after_ctrl_c() {
   four_kinds
-  installer "$tool" installGantryScanner 755 '#!/bin/sh\necho "gantry sleeps"\nsleep 30\n'
+  installer "$tool" installGantryScanner 755 '#!/bin/sh\nsleep 30 &\necho "gantry sleeps"\nwait\n'
   local transcript rc
   transcript=$(drive expect 'shell> ' type "$tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry sleeps" type $'\x03' \
