@@ -50,14 +50,13 @@ int main(int argc, char** argv) {
     return 3;
   }
 
+  // Decided by the child's state, not by the time the wait took: a wait that returned early
+  // finds the child still running (STILL_ACTIVE), however slow or quick the machine is.
   const PROCESS_INFORMATION child = StartSelf("700");
-  const DWORD begin = GetTickCount();
   const bool ended = WaitUntilEnded(child.hProcess, "installGantryScanner.bat");
-  const DWORD waited = GetTickCount() - begin;
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(child.hProcess, &code);
-  Expect("the wait returns once the process has ended", ended && code == 0 && waited >= 600,
-         "exit code " + std::to_string(code) + " after " + std::to_string(waited) + " ms");
+  Expect("the wait returns once the process has ended", ended && code == 0, "exit code " + std::to_string(code));
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
 
