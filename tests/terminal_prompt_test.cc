@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/syscall.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -26,7 +27,7 @@ struct Asked {
   std::string left;
 };
 
-Asked Ask(const std::string& input, bool close_input = true) {
+Asked Ask(const std::string& input, bool close_input = true, const QuestionWait& wait = QuestionWait()) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -45,7 +46,7 @@ Asked Ask(const std::string& input, bool close_input = true) {
     for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<std::size_t>(n));
   });
   TerminalInput terminal = {in[0], false};
-  const std::optional<Answer> result = AskYesNo(terminal, out[1], "Do you to install (KX4 Reader Board)?");
+  const std::optional<Answer> result = AskYesNo(terminal, out[1], "Do you to install (KX4 Reader Board)?", -1, wait);
   close(out[1]);
   reader.join();
   writer.join();
@@ -105,6 +106,39 @@ TEST(TerminalPrompt, AnswersAndWhatTheyMean) {
     EXPECT_EQ(asked.result, c.result);
     // The end of input ends the question's line too.
     EXPECT_EQ(asked.shown, Repeated(kQuestion, c.asked) + (c.result == Answer::kDismissed ? "\n" : ""));
+  }
+}
+
+// A clock that moves on by `g_step` each time it is read: the question is drawn at one reading
+// and its Enter comes at the next.
+std::chrono::steady_clock::time_point g_clock;
+std::chrono::milliseconds g_step;
+std::chrono::steady_clock::time_point Tick() { return g_clock += g_step; }
+
+TEST(TerminalPrompt, AnEnterAloneSoonAfterTheQuestionIsThrownAwayAndTheQuestionDrawnAgain) {
+  const struct {
+    const char* name;
+    const char* input;
+    int afterMs;  // from the question drawn to the line read
+    Answer result;
+    int asked;
+  } cases[] = {
+      {"the second Enter of a double press", "\nn\n", 150, Answer::kNo, 2},
+      {"one just before the window ends", "\nn\n", kHastyEnterMs - 1, Answer::kNo, 2},
+      {"once the window has ended: Yes", "\nn\n", kHastyEnterMs, Answer::kYes, 1},
+      {"a key held down: each thrown away", "\n\n\nn\n", 10, Answer::kNo, 4},
+      {"an explicit Yes counts at once", "y\n", 10, Answer::kYes, 1},
+      {"an explicit No counts at once", "n\n", 10, Answer::kNo, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_step = std::chrono::milliseconds(c.afterMs);
+    QuestionWait wait;
+    wait.hastyMs = kHastyEnterMs;
+    wait.now = Tick;
+    const Asked asked = Ask(c.input, true, wait);
+    EXPECT_EQ(asked.result, c.result);
+    EXPECT_EQ(asked.shown, Repeated(kQuestion, c.asked));
   }
 }
 

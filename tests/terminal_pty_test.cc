@@ -61,7 +61,9 @@ class TerminalTest : public testing::Test {
   static std::string Prompt(const std::string& question) { return "Confirm: " + question + " [Y/n] "; }
 
   // Types `keys` as a person who has read the question: past the time in which an Enter alone
-  // is taken for one meant before the question.
+  // is taken for one meant before the question. A pause only ever lasts longer on a busy
+  // machine, which keeps the keys outside the window; the rule's edges are judged by
+  // terminal_prompt_test.cc on a clock of its own.
   static void TypeOnceRead(PtySession& tool, const std::string& keys) {
     usleep((kHastyEnterMs + 200) * 1000);
     tool.Type(keys);

@@ -529,7 +529,9 @@ stopped_at_question() {
 test_case "Ctrl-Z at a question, then fg: the question is shown again and answered" stopped_at_question
 
 # A double Enter at the shell: the second lands once the question is drawn, before anyone could
-# read it. It answers nothing: the question is drawn again, and nothing is installed.
+# read it. It answers nothing: the question is drawn again, and nothing is installed. The second
+# Enter waits in the terminal's input if the tool starts late, so only the tool's own step from
+# drawing the question to reading the key must stay under the half second: 150 ms is the press.
 double_enter() {
   four_kinds
   marker "$tool" installGantryScanner

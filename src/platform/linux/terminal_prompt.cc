@@ -117,10 +117,10 @@ std::optional<Answer> AskYesNo(TerminalInput& in, int out, const char* prompt, i
       return Answer::kDismissed;
     }
     show(question);
-    const auto drawn = std::chrono::steady_clock::now();
+    const auto drawn = wait.now();
     switch (ReadAnswer(in, wait)) {
       case Line::kEmpty:
-        if (std::chrono::steady_clock::now() - drawn < std::chrono::milliseconds(wait.hastyMs)) break;
+        if (wait.now() - drawn < std::chrono::milliseconds(wait.hastyMs)) break;
         return Answer::kYes;
       case Line::kYes:
         return Answer::kYes;

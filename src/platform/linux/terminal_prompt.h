@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -25,11 +26,13 @@ struct TerminalInput {
 // background, or the terminal hung up). An empty line that comes within `hastyMs` of the
 // question being drawn is thrown away and the question drawn again: nobody has read it by
 // then, it is the second Enter of a double press, and Enter alone is Yes. An explicit answer
-// counts at once; from pipes and files (0) every line counts.
+// counts at once; from pipes and files (0) every line counts. `now` reads the clock the rule
+// goes by; a test hands in one of its own, so that the rule is judged without a bet on time.
 struct QuestionWait {
   const sigset_t* mask = nullptr;
   const volatile sig_atomic_t* stopped = nullptr;
   int hastyMs = 0;
+  std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
 };
 
 // How long after the question is drawn an Enter alone is taken for one meant before it: the
