@@ -549,6 +549,21 @@ test_case "a double Enter at the shell: the second answers nothing, the question
 test_case "a double Enter at the shell, the tool in a session of its own: the second answers nothing" double_enter \
   "setsid -w "
 
+# Started in a session of its own (setsid -w, as a launcher does), the terminal sends the tool no
+# signal: Ctrl-C at a question must end the tool, not only its launcher, or the tool would read
+# on and take the shell's next line. The tool, whose end the shell sees as an exit, starts the
+# shell's line. (By its path: other runs of the suite may have a usboffer of their own.)
+ctrl_c_in_own_session() {
+  four_kinds
+  local transcript rc
+  transcript=$(at_bash type "setsid -w $tool/usboffer; echo ended-\$?"$'\r' expect "$(prompt "Gantry Surface Scanner")" \
+    type $'\x03' expect $'^C\r\n' expect 'ended-' expect 'shell> ' \
+    type "pgrep -f -- '^$tool/usboffer' >/dev/null || echo tool-\$((6 * 7))"$'\r' expect 'tool-42')
+  rc=$?
+  expect "exit code" "$rc" 0 || { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
+}
+test_case "the tool in a session of its own: Ctrl-C at a question ends it, not only its launcher" ctrl_c_in_own_session
+
 # An installer that asks a question of its own gets the user's answer; a key typed beyond what it
 # read was the installer's too, never the next question's answer. WRAPPER (setsid -w: the
 # terminal is the tool's input, not its controlling terminal).

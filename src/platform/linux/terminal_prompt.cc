@@ -1,6 +1,7 @@
 #include "platform/linux/terminal_prompt.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -77,6 +78,9 @@ Line ReadAnswer(TerminalInput& in, const QuestionWait& wait) {
     const Byte got = ReadByte(in, wait, c);
     if (got == Byte::kInterrupted) return Line::kInterrupted;
     if (got == Byte::kEnd) break;
+    for (const auto& key : wait.signalKeys) {
+      if (key[1] != 0 && static_cast<unsigned char>(c) == key[1]) raise(key[0]);
+    }
     if (c == '\n') {
       if (overlong) return Line::kOther;
       auto is = [&](const char* answer) {

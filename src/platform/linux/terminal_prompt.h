@@ -28,11 +28,14 @@ struct TerminalInput {
 // then, it is the second Enter of a double press, and Enter alone is Yes. An explicit answer
 // counts at once; from pipes and files (0) every line counts. `now` reads the clock the rule
 // goes by; a test hands in one of its own, so that the rule is judged without a bet on time.
+// `signalKeys` are read as keys where the terminal sends no signal to the tool (another
+// session's terminal): each raises its signal ({SIGINT, key}, {SIGQUIT, key}; 0 for none).
 struct QuestionWait {
   const sigset_t* mask = nullptr;
   const volatile sig_atomic_t* stopped = nullptr;
   int hastyMs = 0;
   std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
+  int signalKeys[2][2] = {{0, 0}, {0, 0}};
 };
 
 // How long after the question is drawn an Enter alone is taken for one meant before it: the

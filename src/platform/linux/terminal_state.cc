@@ -47,6 +47,7 @@ void RestoreTerminalMode(const TerminalState& state, const std::string& after) {
 struct QuestionSignals {
   int fd = -1;
   bool modeSet = false;
+  bool anotherSession = false;  // the terminal is another session's: its keys send us nothing
   termios userMode = {};
   volatile sig_atomic_t stop = 0;
 };
@@ -55,16 +56,15 @@ QuestionSignals g_question;
 // A signal that ends the tool at a question leaves the terminal as the user had it.
 void RestoreAndEnd(int signal) {
   if (g_question.modeSet) tcsetattr(g_question.fd, TCSANOW, &g_question.userMode);
+  // Where the shell sees an exit and not a signal (a launcher's session, or the first process
+  // of a PID namespace) it starts no new line after the question's: the tool does.
+  if ((g_question.anotherSession || getpid() == 1) && write(g_question.fd, "\n", 1) < 0) {
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);  // taken once this handler returns
   // The first process of a PID namespace is not ended by its own signal: it ends itself, as
-  // the shell reports a job ended by one. The shell, seeing an exit and not a signal, starts no
-  // new line after the question's: the tool does.
-  if (getpid() == 1) {
-    if (write(g_question.fd, "\n", 1) < 0) {
-    }
-    _exit(128 + signal);
-  }
+  // the shell reports a job ended by one.
+  if (getpid() == 1) _exit(128 + signal);
 }
 
 void NoteStop(int signal) { g_question.stop = signal; }
@@ -136,6 +136,22 @@ QuestionMode::QuestionMode(int fd) {
   question.c_iflag = (question.c_iflag | ICRNL) & ~(INLCR | IGNCR);
   question.c_oflag |= OPOST | ONLCR;
   question.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
+  // Another session's terminal (setsid, a launcher's new session) would send Ctrl-C to that
+  // session's job, the launcher, and leave the tool reading the shell's keys: the keys come to
+  // the tool instead, each ending a line, and end it as their signals would.
+  g_question.anotherSession = tcgetsid(fd) == -1;
+  if (g_question.anotherSession) {
+    question.c_lflag = (question.c_lflag & ~ISIG) | IEXTEN;
+    const int signals[] = {SIGINT, SIGQUIT};
+    const cc_t keys[] = {user.c_cc[VINTR], user.c_cc[VQUIT]};
+    const int ends[] = {VEOL, VEOL2};
+    for (int i = 0; i < 2; ++i) {
+      if (keys[i] == _POSIX_VDISABLE || (user.c_lflag & ISIG) == 0) continue;
+      question.c_cc[ends[i]] = keys[i];
+      signalKeys_[i][0] = signals[i];
+      signalKeys_[i][1] = keys[i];
+    }
+  }
   g_question.userMode = user;
   g_question.fd = fd;
   g_question.modeSet = !SameMode(question, user);
@@ -160,12 +176,18 @@ QuestionMode::~QuestionMode() {
     ReportFailure("put back the terminal's mode after the question", errno);
   }
   g_question.modeSet = false;
+  g_question.anotherSession = false;
   g_question.fd = -1;
 }
 
 QuestionWait QuestionMode::Wait() const {
   if (!holds_ || !held_->held()) return QuestionWait();
-  return QuestionWait{&held_->before(), &g_question.stop, kHastyEnterMs};
+  QuestionWait wait;
+  wait.mask = &held_->before();
+  wait.stopped = &g_question.stop;
+  wait.hastyMs = kHastyEnterMs;
+  std::memcpy(wait.signalKeys, signalKeys_, sizeof signalKeys_);
+  return wait;
 }
 
 int QuestionMode::stopSignal() const { return g_question.stop; }

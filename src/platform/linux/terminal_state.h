@@ -83,6 +83,7 @@ class QuestionMode {
 
  private:
   bool holds_ = false;
+  int signalKeys_[2][2] = {{0, 0}, {0, 0}};  // as QuestionWait has them
   // Declared first, so that it goes last: a Ctrl-Z still pending when the question ends meets
   // the user's own handling and stops the tool then.
   std::optional<SignalsHeld> held_;
