@@ -905,7 +905,8 @@ test_case "the README's Linux script through su with a user's PATH: its bare com
 # A PATH entry /dev/fd/5, a folder left open across su from a mount namespace of the user's
 # own: its text names root's folder here, which holds a trusted script, while exec would follow
 # it into the user's tmpfs over that folder. Nothing reached through /proc is trusted.
-# (The user's namespace is made by root here: unprivileged ones may be off on the host.)
+# (The user's namespace is made by root here: unprivileged ones may be off on the host. Going
+# back into the suite's namespace keeps its root: setns alone would leave a chroot's.)
 proc_link_on_path() {
   four_kinds
   local srv=$root/case/srv
@@ -919,8 +920,8 @@ proc_link_on_path() {
     mount -t tmpfs -o uid=4242,mode=755 tmpfs "$1" && mkdir -p "$1$2" &&
       printf "#!/bin/sh\ntouch %s/user-ran\n" "$3" >"$1$2/installGantryScanner.bat" &&
       chmod 755 "$1$2/installGantryScanner.bat" && exec 5<"$1$2" &&
-      exec nsenter --mount="/proc/$4/ns/mnt" env PATH=/dev/fd/5:/usr/bin:/bin timeout 60 su root -c "$5"' \
-    sh "$root/case/user" "$srv" "$root/case" "$$" "$tool/usboffer" <"$(answers 'y\nn\nn\nn\n')" \
+      exec nsenter --target "$4" --mount --root --wd="$6" env PATH=/dev/fd/5:/usr/bin:/bin timeout 60 su root -c "$5"' \
+    sh "$root/case/user" "$srv" "$root/case" "$$" "$tool/usboffer" "$work" <"$(answers 'y\nn\nn\nn\n')" \
     >"$root/case/out" 2>"$root/case/err")
   expect "exit code" "$?" 0 &&
     expect stderr "$(cat "$root/case/err")" "$(prompt "Gantry Surface Scanner")Could not start installGantryScanner.bat, error 2 (No such file or directory): $(searched); /dev/fd/5 holds one, but it is not searched: it is reached through /proc, whose links may lead elsewhere than their text
