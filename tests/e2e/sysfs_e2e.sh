@@ -267,17 +267,19 @@ test_case "on a terminal: a raw-mode installer is undone, Ctrl-D declines this a
 # Job control stays the user's. Ctrl-Z then bg during an installer: when it ends, the tool, now
 # a background job, leaves the terminal to the shell (which runs the next command line) and
 # stops before its next question, which fg brings, shown once.
-# Its sleep starts before it says so: a Ctrl-Z typed at once must not land between dash's vfork
-# and the sleep's exec, where the installer can neither stop nor go on until continued (a shell
-# running it would wait there too).
-slow_gantry='#!/bin/sh\nsleep 2 &\necho "gantry started"\nwait\necho "gantry ended"\n'
+# Its wait starts before it says so: a Ctrl-Z typed at once must not land between dash's vfork
+# and the child's exec, where the installer can neither stop nor go on until continued (a shell
+# running it would wait there too). It ends when the case touches $go, never after a time: a
+# Ctrl-Z that comes late on a busy machine still finds it running.
+go=$root/case/go
+slow_gantry="#!/bin/sh\n(until [ -e $go ]; do sleep 0.05; done) &\necho \"gantry started\"\nwait\necho \"gantry ended\"\n"
 stopped_during_installer() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
   local transcript rc
   transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-    expect "Stopped" expect 'shell> ' type $'bg\r' expect "gantry ended" expect "Stopped" \
+    expect "Stopped" expect 'shell> ' type "bg; touch $go"$'\r' expect "gantry ended" expect "Stopped" \
     type $'echo shell-$((6 * 7))\r' expect 'shell-42' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r' \
@@ -303,7 +305,7 @@ wrapped_stop() {
   local transcript rc
   transcript=$(drive expect 'shell> ' type "set -b; $(eval "printf '%s' \"$2\"")"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-    expect "Stopped" expect 'shell> ' type $'fg\r' expect "gantry ended" \
+    expect "Stopped" expect 'shell> ' type "touch $go; fg"$'\r' expect "gantry ended" \
     expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'exit\r' \
     -- bash --norc --noprofile -i)
@@ -324,11 +326,11 @@ TABLE
 fg_during_installer() {
   four_kinds
   installer "$tool" installGantryScanner 755 \
-    '#!/bin/sh\nsleep 1 &\necho "gantry started"\nwait\necho "gantry asks"\nread line\necho "gantry read $line"\nsleep 30 &\necho "gantry sleeps"\nwait\n'
+    "#!/bin/sh\n(until [ -e $go ]; do sleep 0.05; done) &\n"'echo "gantry started"\nwait\necho "gantry asks"\nread line\necho "gantry read $line"\nsleep 30 &\necho "gantry sleeps"\nwait\n'
   local transcript rc
   transcript=$(drive expect 'shell> ' type "set -b; $tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-    expect "Stopped" expect 'shell> ' type $'fg\r' expect "gantry asks" type $'hello\r' expect "gantry read hello" \
+    expect "Stopped" expect 'shell> ' type "touch $go; fg"$'\r' expect "gantry asks" type $'hello\r' expect "gantry read hello" \
     expect "gantry sleeps" type $'\x03' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'shell> ' type $'echo tool-$?\r' expect 'tool-0' \
     expect 'shell> ' type $'exit\r' -- bash --norc --noprofile -i)
@@ -380,7 +382,7 @@ admin_shell() {
   transcript=$(at_bash type "$1"$'\r' \
     type "PS1='in''ner> '; [ -n \"\$ZSH_VERSION\" ] || set -b"$'\r' expect 'inner> ' \
     type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
-    type $'\x1a' expect 'inner> ' type $'bg\r' expect "gantry ended" \
+    type $'\x1a' expect 'inner> ' type "bg; touch $go"$'\r' expect "gantry ended" \
     expect "usboffer waits in the background for the terminal: bring it back with fg" expect "$2" \
     type $'echo inner-$((6 * 7))\r' expect 'inner-42' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
@@ -408,7 +410,7 @@ another_job() {
   local transcript rc
   transcript=$(at_bash type "set -b; $tool/usboffer"$'\r' \
     expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" type $'\x1a' \
-    expect 'shell> ' type $'bg\r' expect 'shell> ' type $'sh -c \'read line; echo "read-$line"\'\r' \
+    expect 'shell> ' type $'bg\r' expect 'shell> ' type "sh -c 'touch $go; read line; echo \"read-\$line\"'"$'\r' \
     expect "gantry ended" expect "usboffer waits in the background for the terminal" type $'j q\r' \
     expect 'read-j q' expect 'shell> ' type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
   rc=$?
@@ -422,7 +424,6 @@ test_case "another job in the foreground when the installer ends: its keys stay 
 # question. PIPELINE # KEY (typed while it runs)
 pipeline_job() {
   four_kinds
-  local go=$root/case/go
   installer "$tool" installGantryScanner 755 "#!/bin/sh\necho gantry started\nuntil [ -e $go ]; do sleep 0.05; done\necho gantry ended\n"
   marker "$tool" installQuennaCarver
   local transcript rc
