@@ -34,6 +34,12 @@ if wants unit asan bench wine kernel-usb; then
   need su util-linux
   need sudo sudo
   need zsh zsh
+  need mksh mksh
+  need ksh ksh
+  need busybox busybox
+  need yash yash
+  need fish fish
+  need tcsh tcsh
   need less less
   need pgrep procps
   # What a user's environment could make root's interpreters run.

@@ -369,37 +369,50 @@ started_in_background() {
 }
 test_case "started in the background: it waits for fg, then asks once" started_in_background
 
-# Administrators reach a root shell in many ways, none of which leads the session: after Ctrl-Z
-# and bg during an installer, that shell keeps the terminal and runs the next command; the
-# tool says once why it waits, and fg brings its next question, shown once. HOW enters the
-# inner shell | STOPPED, the shell's word for a job it sees stopped: fg is typed only once the
-# shell has said it, since a shell that still thinks the job runs sends it no SIGCONT. The
-# prompt is spelt in two pieces so that its echo does not match it.
+# Administrators reach a root shell in many ways, none of which leads the session, and use many
+# shells: after Ctrl-Z and bg during an installer, that shell keeps the terminal and runs the
+# next command; the tool says once why it waits, and fg brings its next question, shown once;
+# Ctrl-Z at that question gives the shell its prompt, and fg shows the question once more.
+# HOW enters the inner shell | STOPPED, the shell's word for a job it sees stopped: fg is typed
+# only once the shell has said it, since a shell that still thinks the job runs may send it no
+# SIGCONT | WHEN it says it: at once, or before its next prompt (dash, ksh93 and busybox ash
+# report jobs only there) | READY, the end of the shell's first prompt: keys typed before it may
+# be lost | SETUP, the shell's way to set the prompt and report jobs at once (POSIX sh's when
+# empty). The prompt and the echo are spelt in pieces so that what is typed
+# does not match them.
 admin_shell() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
-  local transcript rc
-  transcript=$(at_bash type "$1"$'\r' \
-    type "PS1='in''ner> '; [ -n \"\$ZSH_VERSION\" ] || set -b"$'\r' expect 'inner> ' \
+  local transcript rc setup=${5:-"PS1='in''ner> '; set -b"} now=() next=()
+  if [ -n "$2" ] && [ "$3" = next ]; then next=(expect "$2"); elif [ -n "$2" ]; then now=(expect "$2"); fi
+  transcript=$(at_bash type "$1"$'\r' expect "$4" type "$setup"$'\r' expect 'inner> ' \
     type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
     type $'\x1a' expect 'inner> ' type "bg; touch $go"$'\r' expect "gantry ended" \
-    expect "usboffer waits in the background for the terminal: bring it back with fg" expect "$2" \
-    type $'echo inner-$((6 * 7))\r' expect 'inner-42' \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" "${now[@]}" \
+    type $'echo inner-4""2\r' expect 'inner-42' "${next[@]}" \
+    type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x1a' expect 'inner> ' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r')
   rc=$?
-  expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 1 ||
+  expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 2 ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-while IFS='|' read -r name how stopped; do
-  test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question" \
-    admin_shell "$how" "$stopped"
+while IFS='|' read -r name how stopped when ready setup; do
+  test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question; Ctrl-Z, fg at it" \
+    admin_shell "$how" "$stopped" "$when" "$ready" "$setup"
 done <<'TABLE'
-su -|su -|Stopped
-sudo -i|sudo -i|Stopped
-a bash inside bash|bash --norc -i|Stopped
-zsh|zsh -f -i|suspended
-zsh, fg typed at once, maybe before the tool has stopped|zsh -f -i|
+su -|su -|Stopped|now|# |
+sudo -i|sudo -i|Stopped|now|# |
+a bash inside bash|bash --norc -i|Stopped|now|shell> |
+zsh|zsh -f -i|suspended|now|shell> |PS1='in''ner> '; setopt notify
+zsh, fg typed at once, maybe before the tool has stopped|zsh -f -i||now|shell> |PS1='in''ner> '
+dash|dash -i|Stopped|next|shell> |
+mksh|mksh -i|Stopped|now|# |
+ksh93|ksh -i|Stopped|next|shell> |
+busybox ash|busybox sh -i|Stopped|next|shell> |
+yash|yash --norcfile -i|Stopped|now|# |
+fish|fish --no-config -i|stopped|now|# |function fish_prompt; echo -n 'in''ner> '; end
+tcsh|tcsh -f -i|Suspended|now|# |set prompt='in''ner> '; set notify
 TABLE
 
 # Another job in the foreground when the installer ends: the tool leaves the terminal to it, so
