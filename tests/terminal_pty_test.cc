@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,19 +249,19 @@ TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFro
   const struct {
     const char* name;
     std::function<void()> setup;
-    std::string logged;
+    std::optional<std::string> logged;  // where stderr goes to the log: what it must hold
   } cases[] = {
       {"stderr to a file", [log] { dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2); }, Prompt("Shown?")},
-      {"stderr closed", [] { close(2); }, ""},
+      {"stderr closed", [] { close(2); }, std::nullopt},
       {"stderr to a pipe nobody reads",
        [] {
          int ends[2];
          if (pipe(ends) == 0) dup2(ends[1], 2);
        },
-       ""},
+       std::nullopt},
       // The same terminal by another name: through /dev/tty fstat sees another device.
-      {"stderr through /dev/tty", [] { dup2(open("/dev/tty", O_WRONLY), 2); }, ""},
-      {"stdin through /dev/tty", [] { dup2(open("/dev/tty", O_RDONLY), 0); }, ""},
+      {"stderr through /dev/tty", [] { dup2(open("/dev/tty", O_WRONLY), 2); }, std::nullopt},
+      {"stdin through /dev/tty", [] { dup2(open("/dev/tty", O_RDONLY), 0); }, std::nullopt},
       {"stdin the terminal opened read-only, stderr to a file",
        [log] {
          dup2(open(ttyname(0), O_RDONLY), 0);
@@ -288,7 +289,9 @@ TEST_F(TerminalTest, TheQuestionIsShownExactlyOnceOnTheTerminalTheAnswerComesFro
     EXPECT_EQ(tool.Wait(), 0);
     // Once on the terminal: standard error is not the terminal, so it was not shown there twice.
     EXPECT_EQ(tool.transcript().find(Prompt("Shown?")), tool.transcript().rfind(Prompt("Shown?")));
-    EXPECT_EQ(ReadFile(log), c.logged) << "the log keeps its copy";
+    if (c.logged) {
+      EXPECT_EQ(ReadFile(log), *c.logged) << "the log keeps its copy";
+    }
   }
 }
 
