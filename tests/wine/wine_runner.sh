@@ -118,7 +118,7 @@ fi
 : "${USBOFFER_SHARD:=0/1}"
 use_bits "$USBOFFER_BITS"
 if ! listing; then
-  for exe in usboffer.exe dialog_driver.exe confirm_probe.exe planted.dll paths_test.exe process_rules_test.exe stand_in.exe; do
+  for exe in usboffer.exe dialog_driver.exe confirm_probe.exe paths_test.exe process_rules_test.exe stand_in.exe; do
     [ -f "$build/$exe" ] || { echo "missing $build/$exe: build the Windows presets first"; exit 1; }
   done
   source "$here/../lib/wine_session.sh"

@@ -223,7 +223,11 @@ test_case "PATH entries \"…\\path a;b\" and …\\\"program files\"\\x: split a
 # the line says why the folder holding the script was passed over. FORM | the PATH entry
 # ($profile: the profile as Windows writes it, $name: the user's folder name) | why.
 # Wine cannot show a short name (it makes none here); its mapped drive resolves to the drive
-# itself, so only the permissions say no there (Windows resolves it to the profile).
+# itself, so only the permissions say no there (Windows resolves it to the profile). Under Wine
+# every folder is its one user's: the rows passed over for their permissions would be so however
+# the rights were weighed, so those rules (which rights make a folder changeable, whose they
+# may be) are judged from tables in paths_test.exe; these rows show the search, its line and
+# the run around it, and the profile rows the profile rule.
 path_form() {
   local entry=$2 why=$3 profile name home status
   devices "$G"
@@ -529,22 +533,6 @@ TEMP and TMP are the system's||echo %TEMP%;%TMP%>"%~dp0result.txt"|C:\windows\te
 the installer's PATH: the system's folders, no folder of the user's||echo %PATH%>"%~dp0result.txt"|C:\windows\system32;C:\windows|
 TABLE
 
-# DLLs that Windows loads late by name, planted beside the exe: none of their code runs. (Wine
-# runs its own builtins in their place anyway, and its loader looks in the exe's folder for
-# the DLLs its builtins load whatever the process asked; the relay trace below shows the call
-# that keeps Windows from looking there.)
-planted_dlls() {
-  devices "$G"
-  setup_tool installGantryScanner
-  local dll
-  for dll in uxtheme msimg32 ole32 combase version imm32 dwmapi cfgmgr32 devobj propsys comctl32; do
-    cp "$build/planted.dll" "$tool/$dll.dll"
-  done
-  answer_tool not_ran=installGantryScanner "$(dialog "Gantry Surface Scanner")" "" no || return 1
-  (cd "$tool" && ! ls ./*.loaded 2>/dev/null | sed 's/^/loaded: /' | grep .)
-}
-test_case "DLLs planted beside the exe: the run is as usual, and none is loaded" planted_dlls
-
 # The window DLLs are loaded when a question is due, not before: a run with nothing to ask (the
 # common case) loads no common controls, user32 or gdi32 (user32 was a quarter of such a run
 # under Wine). With a question they are loaded (comctl32 in the manifest's version 6), which
@@ -575,7 +563,9 @@ test_case "a device of no kind: no window DLL is loaded" dialog_dlls no 'USB\\VI
 test_case "a question: the window DLLs are loaded then" dialog_dlls yes "$G"
 
 # The relay trace: the tool restricts DLL loading to the system folder before the scan and
-# before any window.
+# before any window. This is the only check of DLLs planted beside the exe that can fail: Wine
+# runs its own builtins in their place whatever the process asks, so a case that planted them
+# and looked for their code passed with the restriction gone too, and went.
 relay_trace() {
   devices "$G"
   setup_tool
