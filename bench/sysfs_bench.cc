@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/device_set.h"
-#include "platform/linux/sysfs_device_set.h"
+#include "platform/linux/device_set.h"
 #include "platform/linux/sysfs_usb.h"
 #include "scan/usb_scan.h"
 

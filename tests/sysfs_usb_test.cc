@@ -1,4 +1,4 @@
-#include "platform/linux/sysfs_device_set.h"
+#include "platform/linux/device_set.h"
 #include "platform/linux/sysfs_usb.h"
 
 #include <gtest/gtest.h>
