@@ -79,7 +79,7 @@ TEST(PlanRun, AFileFromANoexecFileSystemOrThatCannotBeReadIsRefusedWithItsReason
     const std::string head = c.readError == 0 ? "#!/bin/sh\necho\n" : "";
     const RunPlan plan = PlanRun(kPath, "x", {head, c.readError, c.executable, c.noexec});
     EXPECT_EQ(Show(plan), "refused 13");
-    EXPECT_EQ(DescribeStartFailure(plan, EACCES), c.reason);
+    EXPECT_EQ(plan.refusal, c.reason);
   }
 }
 

@@ -134,7 +134,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   // Refused before anything changes: no terminal saved or made, no signal ignored.
   if (plan.refused != 0) {
     *error = plan.refused;
-    *detail = DescribeStartFailure(plan, plan.refused);
+    *detail = plan.refusal;
     return nullptr;
   }
   const std::vector<std::string> environment = EnvironmentForInstaller(&budget);

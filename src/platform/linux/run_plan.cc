@@ -101,14 +101,14 @@ RunPlan PlanRun(const std::string& path, const std::string& name, const FileFact
   // The kernel refuses to run a file from there, and so does the tool, by whatever route.
   if (file.noexec) {
     plan.refused = EACCES;
-    plan.noexec = true;
+    plan.refusal = ShownName(path) + " is on a file system mounted noexec";
     return plan;
   }
   // A script that cannot be read cannot run: handed on, its interpreter would fail with a
   // message of its own and no line of the tool's.
   if (file.readError != 0) {
     plan.refused = file.readError;
-    plan.unreadable = true;
+    plan.refusal = ShownName(path) + " cannot be read";
     return plan;
   }
   const std::string& head = file.head;
@@ -139,8 +139,6 @@ RunPlan PlanRun(const std::string& path, const std::string& name, const FileFact
 
 // The script is there: a bare "No such file" would send the user looking for it in vain.
 std::string DescribeStartFailure(const RunPlan& plan, int error) {
-  if (plan.noexec && error == EACCES) return ShownName(plan.path) + " is on a file system mounted noexec";
-  if (plan.unreadable) return ShownName(plan.path) + " cannot be read";
   if (!plan.interpreter.empty() && (error == ENOENT || error == EACCES)) {
     return "interpreter " + QuoteVisibly(plan.interpreter) + " named on the first line of " + ShownName(plan.path);
   }

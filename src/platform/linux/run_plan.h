@@ -13,6 +13,7 @@ constexpr std::size_t kFileHeadSize = 256;
 
 struct RunPlan {
   int refused = 0;                // an errno: nothing is started
+  std::string refusal;            // what the line adds about it; empty where the system's text says it all
   std::string program;            // the file to execute
   std::vector<std::string> args;  // its argument vector
   // When the kernel refuses the file's format (ENOEXEC): run it as a shell script, or report
@@ -24,8 +25,6 @@ struct RunPlan {
   // failed for want of it.
   std::string interpreter;
   std::string path;
-  bool noexec = false;      // refused for the file system it is on
-  bool unreadable = false;  // refused: no interpreter can read the script
 };
 
 // What the tool learns of the file before it decides.
@@ -43,6 +42,6 @@ FileFacts LearnFile(const std::string& path);
 // `path` is where the script was found, `name` the bare name it was asked for by.
 RunPlan PlanRun(const std::string& path, const std::string& name, const FileFacts& file);
 
-// The detail for the error line when starting by `plan` failed with `error`; empty when the
+// The detail for the error line when a start by `plan` failed with `error`; empty when the
 // system's own text says it all.
 std::string DescribeStartFailure(const RunPlan& plan, int error);
