@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
+#include "platform/error_line.h"
 #include "test_support.h"
 
 namespace {
@@ -130,6 +133,35 @@ TEST_F(TrustedWay, EveryFolderAsWrittenAndAsResolvedAndTheFileAreJudged) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WhyUntrusted(At(c.path), c.self), At(c.why));
   }
+}
+
+// A folder on the way that the user running the tool cannot search: what lies below cannot be
+// judged, so it is not trusted (the search itself would be refused there too, but the walk must
+// not lean on that).
+TEST_F(TrustedWay, AFolderOnTheWayTheUserCannotExamineIsNotTrusted) {
+  constexpr unsigned kUser = 4242;
+  Folder("closed", 0700);
+  Folder("closed/bin", 0755);
+  Script("closed/bin/installX.bat", 0755);
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(3);
+    const std::string why = WhyUntrusted(At("@/closed/bin/installX.bat"), kUser);
+    _exit(write(result[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 4);
+  }
+  close(result[1]);
+  std::string why;
+  char chunk[512];
+  for (ssize_t n; (n = read(result[0], chunk, sizeof chunk)) > 0;) why.append(chunk, static_cast<std::size_t>(n));
+  close(result[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(why, At("@/closed/bin could not be examined, ") + ErrorWords(EACCES));
 }
 
 // A PATH made to be slow to judge: the walk stops when the run's budget is spent, and what is
