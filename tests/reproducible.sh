@@ -97,6 +97,22 @@ root_owns_tarball() {
 }
 test_case "the tarball an ordinary account built: every entry root's (0/0)" root_owns_tarball
 
+# The tarball's bytes must not hang on the order a file system lists a folder: each folder's
+# entries come in name order (bytewise), as tar --sort=name lays them. Both builds here list
+# their folders alike, so the bit-for-bit case cannot see that order left to the file system.
+tarball_in_name_order() {
+  local listing
+  listing=$(tar -tzf "$(ls "$unsigned"/usboffer-*-Linux.tar.gz)") || return 1
+  LC_ALL=C awk '{
+    path = $0; sub(/\/$/, "", path); parent = path; sub(/\/[^\/]*$/, "", parent)
+    if (parent == path) parent = ""
+    name = substr(path, length(parent) + 1)
+    if ((parent in last) && last[parent] >= name) { print "in " parent ": " last[parent] " before " name; bad = 1 }
+    last[parent] = name
+  } END { exit bad }' <<<"$listing"
+}
+test_case "the tarball: each folder's entries in name order" tarball_in_name_order
+
 # Built under umask 000, no package holds a folder or file that a group or other account may
 # write: once root unpacks it, nobody could put a script beside the tool.
 writable_by_others() {
