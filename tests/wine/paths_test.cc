@@ -47,6 +47,25 @@ DWORD ReadFromTable(const std::wstring& path, PSECURITY_DESCRIPTOR* sd) {
   return ERROR_ACCESS_DENIED;
 }
 
+// Every entry as only administrators could change it, as Windows shows a folder under C:\ that
+// an administrator made: Wine gives every folder to its one user.
+DWORD ReadAsAdministrators(const std::wstring&, PSECURITY_DESCRIPTOR* sd) {
+  return ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAG:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                              sd, nullptr)
+             ? 0
+             : GetLastError();
+}
+
+// A script the search finds on PATH, and what it hands on to be started.
+std::string FoundOnPath(const wchar_t* pathVariable, const wchar_t* name) {
+  wchar_t saved[32768];
+  const DWORD kept = GetEnvironmentVariableW(L"PATH", saved, 32768);
+  SetEnvironmentVariableW(L"PATH", pathVariable);
+  const FoundCommand found = FindCommand(name, ReadAsAdministrators);
+  SetEnvironmentVariableW(L"PATH", kept > 0 && kept < 32768 ? saved : nullptr);
+  return found.error != 0 ? "error " + std::to_string(found.error) + ": " + found.notFound : Narrow(found.path);
+}
+
 }  // namespace
 
 int main() {
@@ -351,6 +370,29 @@ int main() {
     ExpectText("permissions: no list at all (everyone)", "not built, error " + std::to_string(GetLastError()), "built");
   }
   LocalFree(administrators);
+
+  // What starts is the real path the rule judged, never the text PATH wrote: started by that
+  // text, the system would resolve it again, and could reach another file than the one judged.
+  CreateDirectoryW(L"C:\\usboffer-find", nullptr);
+  CreateDirectoryW(L"C:\\usboffer-find\\real", nullptr);
+  CreateDirectoryW(L"C:\\usboffer-find\\other", nullptr);
+  const HANDLE script = CreateFileW(L"C:\\usboffer-find\\real\\installFound.bat", GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (script != INVALID_HANDLE_VALUE) CloseHandle(script);
+  const struct {
+    const char* name;
+    const wchar_t* pathVariable;
+  } found[] = {
+      {"search: the real path starts, not PATH's \\..\\", L"C:\\usboffer-find\\other\\..\\real"},
+      {"search: the real path starts, not PATH's slashes", L"C:/usboffer-find/real"},
+      {"search: the real path starts, not PATH's doubled backslash", L"C:\\usboffer-find\\\\real"},
+  };
+  for (const auto& c : found) {
+    ExpectText(c.name, FoundOnPath(c.pathVariable, L"installFound.bat"), "C:\\usboffer-find\\real\\installFound.bat");
+  }
+  DeleteFileW(L"C:\\usboffer-find\\real\\installFound.bat");
+  for (const wchar_t* folder : {L"C:\\usboffer-find\\real", L"C:\\usboffer-find\\other", L"C:\\usboffer-find"})
+    RemoveDirectoryW(folder);
 
   return Summary("paths");
 }

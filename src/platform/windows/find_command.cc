@@ -104,7 +104,7 @@ std::wstring FullPathAsWritten(const std::wstring& path) {
 // there; empty when it may, and then *real is the path to use: the text judged is the text used.
 // `profile` is read at the first one judged, and kept for the next.
 std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstring>* profile, std::wstring* real,
-                          bool folderOnly) {
+                          bool folderOnly, ReadDescriptor read = ReadDescriptorAt) {
   if (IsNetworkPath(candidate)) return "it is on a network share";
   if (HasTrimmedName(candidate)) return kTrimmedName;
   const OpenFolder open(candidate);
@@ -123,7 +123,7 @@ std::string WhyPassedOver(const std::wstring& candidate, std::optional<std::wstr
   if (!(*profile)->empty() && (InsideAny(folderOf(*real), {**profile}) || InsideAny(folderOf(written), {**profile}))) {
     return "it lies in the user's profile (" + ShownName(Narrow(**profile)) + ")";
   }
-  return folderOnly ? WhyFolderNotTrusted(*real, ReadDescriptorAt) : WhyNotTrusted(*real, ReadDescriptorAt);
+  return folderOnly ? WhyFolderNotTrusted(*real, read) : WhyNotTrusted(*real, read);
 }
 
 // The exe's own folder, the system folder and the Windows folder, in that order; *path gets
@@ -306,7 +306,9 @@ bool InsideAny(const std::wstring& folder, const std::vector<std::wstring>& prof
 
 // Where it looked, for a technician who would otherwise search the working folder, and why a
 // PATH folder that holds the script was passed over.
-FoundCommand FindCommand(const std::wstring& name) {
+FoundCommand FindCommand(const std::wstring& name) { return FindCommand(name, ReadDescriptorAt); }
+
+FoundCommand FindCommand(const std::wstring& name, ReadDescriptor read) {
   FoundCommand found;
   std::vector<std::wstring> folders, path;
   std::wstring ownNotSearched;
@@ -329,7 +331,7 @@ FoundCommand FindCommand(const std::wstring& name) {
   for (const std::wstring& folder : path) {
     if (!IsFile(JoinPath(folder, name))) continue;
     std::wstring real;
-    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &real, false);
+    const std::string why = WhyPassedOver(JoinPath(folder, name), &profile, &real, false, read);
     if (why.empty()) {
       found.path = real;
       return found;

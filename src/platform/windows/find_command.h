@@ -30,7 +30,6 @@ struct FoundCommand {
   std::string notFound;
 };
 
-FoundCommand FindCommand(const std::wstring& name);
 
 // Whether `folder` lies inside one of `profiles` (the user's profile folders): any program of
 // the user writes there without elevation. Compared without regard to case or a closing
@@ -44,15 +43,20 @@ enum class Standing {
   kScript,         // the file: they could write it
 };
 
+// Reads the descriptor (owner and list) of the entry at a real path into *sd (LocalFree'd by the
+// caller); 0, or the error.
+using ReadDescriptor = DWORD (*)(const std::wstring& path, PSECURITY_DESCRIPTOR* sd);
+
+FoundCommand FindCommand(const std::wstring& name);
+// The same with the descriptors read by `read`: a test tells what the system would, so that a
+// folder Wine gives its one user can stand for one only administrators change.
+FoundCommand FindCommand(const std::wstring& name, ReadDescriptor read);
+
 // Whether an entry with security descriptor `sd`, standing where it does, can be changed only
 // by administrators, SYSTEM and TrustedInstaller: its owner is one of them, and no other account
 // or group holds a right that would let it change what runs (for the script's folder, on the
 // files it will hold too). A descriptor without a list lets everyone.
 bool OnlyAdministratorsChange(PSECURITY_DESCRIPTOR sd, Standing standing = Standing::kScriptsFolder);
-
-// Reads the descriptor (owner and list) of the entry at a real path into *sd (LocalFree'd by the
-// caller); 0, or the error.
-using ReadDescriptor = DWORD (*)(const std::wstring& path, PSECURITY_DESCRIPTOR* sd);
 
 // Why the script at real path `script` (drive form, no \\?\) may not run, in words for the
 // line; empty when nobody but administrators could have changed it or any folder above it: its
