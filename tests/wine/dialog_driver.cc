@@ -27,8 +27,9 @@
 //   dialog_driver hold-desktop MARK       make a window once Wine's desktop is up, mark MARK,
 //                                         and live on, keeping the desktop up
 //   dialog_driver console EXE TEXT        attach to the console of the running EXE, wait until
-//                                         TEXT is on its screen, print the screen, check that
-//                                         EXE still runs a second later, then press a key there
+//                                         TEXT is on its screen, print the screen, press the
+//                                         modifier keys there, check that EXE still runs a second
+//                                         after it has read them, then press a key there
 //   dialog_driver hidden COMMAND...       run COMMAND on a window station nobody sees
 //                                         (as a service would) and return its exit code
 //   dialog_driver /c ...                  stand in for the command interpreter (as ComSpec):
@@ -424,12 +425,18 @@ int PressKeyInConsole(const char* exe, const char* wanted, const char* how) {
   bool pressed = true;
   for (const WORD key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_CAPITAL, VK_SNAPSHOT})
     pressed = press(key, 0) && pressed;
-  Sleep(1000);
-  std::printf("%s a second later\n", FindProcess(exe) != 0 ? "still running" : "ended");
+  // Once the tool has read them all (the buffer is empty), a wait that ended on one would end
+  // within moments: a second from then is far from that, however long the reading took.
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  DWORD waiting = 1;
+  for (const DWORD begun = GetTickCount();
+       GetNumberOfConsoleInputEvents(in, &waiting) && waiting > 0 && GetTickCount() - begun < kWaitMs;)
+    Sleep(20);
+  const bool endedOnThem = process == nullptr || WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+  std::printf("%s a second after reading them\n", endedOnThem ? "ended" : "still running");
   if (std::strcmp(how, "ctrlc") == 0) {
     // Ctrl+C typed into that console, as a person presses it: the console turns it into the
     // event for the processes attached (this driver ignores it).
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
     SetConsoleCtrlHandler(nullptr, TRUE);
     INPUT_RECORD keys[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -448,6 +455,7 @@ int PressKeyInConsole(const char* exe, const char* wanted, const char* how) {
   } else {
     pressed = press(VK_SPACE, L' ') && pressed;
   }
+  if (process != nullptr) CloseHandle(process);
   CloseHandle(in);
   FreeConsole();
   return pressed ? 0 : 1;

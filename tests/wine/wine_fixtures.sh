@@ -162,7 +162,7 @@ answer_tool() {
       >"$work/console" 2>&1)
     local screen
     screen=$(tr -d '\r' <"$work/console" | tr -s ' ')
-    [[ $screen == *"$closing Press any key to close this window (it closes by itself in 60 seconds)."*"still running a second later"* ]] ||
+    [[ $screen == *"$closing Press any key to close this window (it closes by itself in 60 seconds)."*"still running a second after reading them"* ]] ||
       problems+=$'console:\n'"$screen"$'\nexpected the closing line:\n'"$closing"$'\n'
     [ "$press" != ctrlc ] || [[ $screen == *"ended on Ctrl+C"* ]] ||
       problems+=$'console:\n'"$screen"$'\nexpected the tool to end on Ctrl+C\n'
