@@ -144,14 +144,18 @@ void InstallerTerminal::CopyWindowSize() {
 // Ctrl-Z: the installer's foreground stops (SIGSTOP: the stop a key would send is dropped for a
 // group whose parent is in another session), then the tool's whole job, with the user's mode
 // back, so that the shell sees the job stopped. Once continued (fg or bg), the installer is too.
+// A group that has just ended makes either kill fail (ESRCH): nothing of it is left to stop
+// or continue, so nothing is said.
 void InstallerTerminal::Suspend() {
   const pid_t group = tcgetpgrp(master_);
-  if (group > 0) kill(-group, SIGSTOP);
+  if (group > 0 && kill(-group, SIGSTOP) != 0) {
+  }
   WriteAll(output_, "^Z", 2);
   GiveKeysBack();
   if (kill(0, SIGTSTP) != 0) StopWithJob(SIGTSTP);
   TakeKeys();
-  if (group > 0) kill(-group, SIGCONT);
+  if (group > 0 && kill(-group, SIGCONT) != 0) {
+  }
 }
 
 bool InstallerTerminal::RelayUntilEnded(pid_t installer, int* status) {

@@ -22,10 +22,11 @@ void PrepareProcess() {
     ReportFailure("give child exits their default handling", childExits.error(), "a wait for an installer may fail");
   }
   childExits.Keep();
-  // An installer's child that outlives it stays the tool's descendant, so that a terminal it
-  // took is known as the installer's (the take-back rule). Where this is refused, such a child
-  // is the init's, and the tool leaves the terminal to it as to anyone else's.
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // An installer's child that outlives it stays under the tool while the tool runs (a process
+  // list shows whose it is), and is reaped as it ends. Where this is refused, such a child is
+  // init's, which reaps it as well: nothing is lost, so nothing is said.
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+  }
 }
 
 bool BrokenPipesIgnoredAtStart() { return g_pipe_ignored_at_start; }
