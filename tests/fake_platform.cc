@@ -138,14 +138,14 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   return answer;
 }
 
-Process* StartProcess(const char* commandLine, int* error, std::string*) {
+ProcessHandle StartProcess(const char* commandLine, int* error, std::string*) {
   events.push_back(std::string("start ") + commandLine);
   const auto failure = script.start_errors.find(commandLine);
   if (failure != script.start_errors.end()) {
     *error = failure->second;
     return nullptr;
   }
-  return new Process{commandLine};
+  return ProcessHandle(new Process{commandLine});
 }
 
 bool WaitForProcess(Process* process) {

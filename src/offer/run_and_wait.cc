@@ -8,13 +8,12 @@
 Outcome RunAndWait(const char* commandLine) {
   int error = 0;
   std::string detail;
-  Process* process = StartProcess(commandLine, &error, &detail);
+  const ProcessHandle process = StartProcess(commandLine, &error, &detail);
   if (process == nullptr) {
     // The user said Yes and nothing ran: say so and why, without touching stdout.
     ReportFailure(std::string("start ") + commandLine, error, detail);
     return Outcome::kNotStarted;
   }
-  const bool ended = WaitForProcess(process);
-  CloseProcess(process);
+  const bool ended = WaitForProcess(process.get());
   return ended ? Outcome::kInstallerRan : Outcome::kNotWaited;
 }

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 // A started child process; each platform defines it.
 struct Process;
+
+// Releases what StartProcess handed out; `process` is gone afterwards.
+void CloseProcess(Process* process);
+
+// The one owner of a started process: it is released however its owner's scope ends.
+struct ProcessCloser {
+  void operator()(Process* process) const { CloseProcess(process); }
+};
+using ProcessHandle = std::unique_ptr<Process, ProcessCloser>;
 
 // Starts `commandLine` (a bare command name) as a child that shares this program's console,
 // environment and working folder. Null on failure, with the platform's error code in *error
@@ -20,12 +30,9 @@ struct Process;
 // - Windows: Ctrl+C and Ctrl+Break are held for the installer from just before it starts
 //   (windows/interrupts.h); the hold ends when the start fails, where no question can be shown,
 //   or when the next question is on screen, so that a late console event cannot end the tool.
-Process* StartProcess(const char* commandLine, int* error, std::string* detail);
+ProcessHandle StartProcess(const char* commandLine, int* error, std::string* detail);
 
 // Blocks, without a time-out, until the process has ended; on POSIX it then puts back what
 // the start changed (above). False when the wait itself failed: whether the installer still
 // runs cannot be told, which has been said on standard error, and no further question may come.
 bool WaitForProcess(Process* process);
-
-// Releases what StartProcess handed out; `process` is gone afterwards.
-void CloseProcess(Process* process);

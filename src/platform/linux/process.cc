@@ -120,7 +120,7 @@ bool RestoreSignals(Process& process) {
 
 }  // namespace
 
-Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
+ProcessHandle StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
   std::size_t budget = kWalkBudget;
   const FoundCommand found = FindCommand(commandLine, &budget);
@@ -140,7 +140,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   const std::vector<std::string> environment = EnvironmentForInstaller(&budget);
   // The child shares our stdout; what we wrote must come out before its output.
   std::fflush(nullptr);
-  Process* process = new Process{};
+  ProcessHandle process(new Process{});
   process->name = commandLine;
   SaveTerminal(&process->terminal);
   int result = 0;
@@ -161,7 +161,6 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
   if (result != 0) {
     *detail = DescribeStartFailure(plan, result);
     if (!RestoreSignals(*process)) ReportFailure("put back Ctrl-C's handling after " + process->name, errno);
-    delete process;
     *error = result;
     return nullptr;
   }

@@ -98,7 +98,7 @@ DWORD StartInstaller(const RunPlan& plan, std::vector<wchar_t>& environment, con
 
 }  // namespace
 
-Process* StartProcess(const char* commandLine, int* error, std::string* detail) {
+ProcessHandle StartProcess(const char* commandLine, int* error, std::string* detail) {
   detail->clear();
   const FoundCommand found = FindCommand(Widen(commandLine));
   if (found.error != 0) {
@@ -149,7 +149,7 @@ Process* StartProcess(const char* commandLine, int* error, std::string* detail) 
     EndInterruptHold();  // no installer: Ctrl+C ends the tool again
     return nullptr;
   }
-  return new Process{info, commandLine};
+  return ProcessHandle(new Process{info, commandLine});
 }
 
 // The hold ends at the next question, not here: a Ctrl+C pressed during the wait may reach the
