@@ -59,6 +59,21 @@ int TerminalCopy() {
   return tty;
 }
 
+// The terminal's copy for the run: opened at the first question, closed when the tool ends.
+class TerminalCopyForRun {
+ public:
+  TerminalCopyForRun() : fd_(TerminalCopy()) {}
+  ~TerminalCopyForRun() {
+    if (fd_ > STDERR_FILENO) close(fd_);
+  }
+  TerminalCopyForRun(const TerminalCopyForRun&) = delete;
+  TerminalCopyForRun& operator=(const TerminalCopyForRun&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  const int fd_;
+};
+
 // Writes `text` where the user looks: the terminal's copy, else standard error. SIGTTOU is held
 // meanwhile, so that a terminal set to stop background output does not stop the tool here.
 void Tell(int copy, const std::string& text) {
@@ -129,8 +144,10 @@ void ReapOrphans(int) {
 // terminal the answer comes from when stderr goes elsewhere: nobody answers unseen. A
 // terminal question is always asked: one nobody reads still takes its answer from the input.
 Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
+  // What a run's questions share: whether the input has ended, and the terminal's copy.
   static TerminalInput input = {STDIN_FILENO, false};
-  static const int copy = TerminalCopy();
+  static const TerminalCopyForRun terminalCopy;
+  const int copy = terminalCopy.fd();
   const SignalHandled orphans(SIGCHLD, ReapOrphans, true, SignalHandled::When::kAlways);
   ReapOrphans(0);
   if (input.ended || !isatty(input.fd)) {
