@@ -40,6 +40,7 @@ if wants unit asan bench wine kernel-usb; then
   need yash yash
   need fish fish
   need tcsh tcsh
+  need screen screen
   need less less
   need pgrep procps
   # What a user's environment could make root's interpreters run.

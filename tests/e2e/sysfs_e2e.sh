@@ -596,6 +596,11 @@ installer_asks() {
 test_case "an installer that asks gets the answer; a key typed beyond it answers nothing" installer_asks ""
 test_case "an installer that asks, the tool in a session of its own: a key typed beyond it answers nothing" \
   installer_asks "setsid -w "
+# Under script(1) and screen, each of which puts the tool on a terminal of its own.
+test_case "an installer that asks, the tool under script: a key typed beyond it answers nothing" \
+  installer_asks "script -qe /dev/null -c "
+test_case "an installer that asks, the tool under screen: a key typed beyond it answers nothing" \
+  installer_asks "screen -q "
 
 # The installer's terminal has the user's window size, and follows a resize (as whiptail or less
 # need): a job of the shell's resizes the window once the installer waits for it.
