@@ -41,6 +41,8 @@ if wants unit asan bench wine kernel-usb; then
   need fish fish
   need tcsh tcsh
   need screen screen
+  need /usr/sbin/sshd openssh-server
+  need ssh openssh-client
   need less less
   need pgrep procps
   # What a user's environment could make root's interpreters run.

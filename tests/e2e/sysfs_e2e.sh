@@ -415,6 +415,33 @@ fish|fish --no-config -i|stopped|now|# |function fish_prompt; echo -n 'in''ner> 
 tcsh|tcsh -f -i|Suspended|now|# |set prompt='in''ner> '; set notify
 TABLE
 
+# The same over a real ssh -t into a shell of this machine (the suite's devices are there too):
+# an sshd of the case's own on a loopback port, with keys of its own, ready once a login works.
+over_ssh() {
+  local dir=$root/case/ssh port=$((20000 + RANDOM % 20000)) sshd status tries=0
+  mkdir -p "$dir" /run/sshd && chmod 700 "$dir"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host" && ssh-keygen -q -t ed25519 -N '' -f "$dir/user" || return 1
+  cp "$dir/user.pub" "$dir/authorized_keys"
+  printf '%s\n' "Port $port" "ListenAddress 127.0.0.1" "HostKey $dir/host" "AuthorizedKeysFile $dir/authorized_keys" \
+    "PermitRootLogin prohibit-password" "UsePAM no" "StrictModes no" "PidFile $dir/pid" "PrintMotd no" \
+    "PrintLastLog no" >"$dir/config"
+  /usr/sbin/sshd -D -e -f "$dir/config" 2>"$dir/log" &
+  sshd=$!
+  local ssh="ssh -p $port -i $dir/user -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
+  until $ssh -o BatchMode=yes root@127.0.0.1 true </dev/null 2>/dev/null; do
+    ((++tries < 200)) && kill -0 "$sshd" 2>/dev/null || { echo "no sshd:"; cat "$dir/log"; kill "$sshd"; return 1; }
+    sleep 0.05
+  done
+  admin_shell "$ssh -t root@127.0.0.1 bash --norc -i" Stopped now '# '
+  status=$?
+  kill "$sshd"
+  wait "$sshd"
+  # The probe's login and the shell's: the case ran over ssh, not in the shell that typed it.
+  [ $status -ne 0 ] || expect "logins sshd accepted" "$(grep -c 'Accepted publickey' "$dir/log")" 2
+}
+test_case "Ctrl-Z, bg during an installer over ssh -t: that shell keeps the terminal, fg brings the question; Ctrl-Z, fg at it" \
+  over_ssh
+
 # Another job in the foreground when the installer ends: the tool leaves the terminal to it, so
 # that its input stays its own, and asks once fg brings it back.
 another_job() {
