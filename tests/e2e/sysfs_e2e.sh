@@ -569,16 +569,17 @@ stopped_at_question() {
 }
 test_case "Ctrl-Z at a question, then fg: the question is shown again and answered" stopped_at_question
 
-# A double Enter at the shell: the second lands once the question is drawn, before anyone could
-# read it. It answers nothing: the question is drawn again, and nothing is installed. The second
-# Enter waits in the terminal's input if the tool starts late, so only the tool's own step from
-# drawing the question to reading the key must stay under the half second: 150 ms is the press.
+# The second Enter of a double press at the shell, landing just after the question is drawn,
+# before anyone could read it: it answers nothing, the question is drawn again, and nothing is
+# installed. It is typed as soon as the question is seen, so only the step from drawing it to
+# reading the key must stay under the half second on a busy machine; one typed before the
+# question is drawn is thrown away with what was typed ahead (the typed_ahead cases).
 double_enter() {
   four_kinds
   marker "$tool" installGantryScanner
   local transcript rc
-  transcript=$(at_bash type "$1$tool/usboffer"$'\r' pause 150 type $'\r' \
-    expect "$(prompt "Gantry Surface Scanner")"$'\r\n'"$(prompt "Gantry Surface Scanner")" type $'n\r' \
+  transcript=$(at_bash type "$1$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'\r' \
+    expect $'\r\n'"$(prompt "Gantry Surface Scanner")" type $'n\r' \
     expect "$(prompt "Tarvex Carving Machine")" type $'\x04')
   rc=$?
   expect "exit code" "$rc" 0 && [ ! -e "$tool/installGantryScanner-ran" ] ||
