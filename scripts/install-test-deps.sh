@@ -36,7 +36,7 @@ if wants unit asan bench wine kernel-usb; then
   need zsh zsh
   need mksh mksh
   need ksh ksh
-  need busybox busybox
+  need /bin/busybox busybox-static  # its ash; static, as the emulated machine needs it
   need yash yash
   need fish fish
   need tcsh tcsh

@@ -48,7 +48,9 @@ shift $((OPTIND - 1))
 share=$(readlink -f "$1") command=$2
 [ -d "$share" ] || fail "no folder $1 to share"
 command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 missing (apt-get install qemu-system-x86)"
-[ -x /bin/busybox ] || fail "/bin/busybox is missing (apt-get install busybox-static)"
+# Alone in the initramfs, it must need no library: Debian's busybox (not -static) boots no init.
+[ -x /bin/busybox ] && ! ldd /bin/busybox >/dev/null 2>&1 ||
+  fail "/bin/busybox is missing or not static (apt-get install busybox-static)"
 command -v modinfo >/dev/null || fail "modinfo missing (apt-get install kmod)"
 [ -f "$cache/ready" ] || fail "no kernel in $cache: run scripts/install-test-deps.sh or run_vm.sh --prepare"
 kernel=$(ls "$cache"/root/boot/vmlinuz-* 2>/dev/null | head -1)
@@ -111,7 +113,15 @@ chmod 755 "$work/initrd/init"
 # code it translated only at the same addresses: without address randomisation a program
 # started again (Wine, many times a case) maps its libraries where they were, and starts in
 # a second rather than three to twelve.
-timeout "$seconds" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m "$memory" \
+# A whole machine in one process, whose time bounds (this one, and the cases' inside it) are
+# meant for its own work: on a machine shared with other work it gets the processor first
+# where it may (root: nice -10), or four busy loops beside it slow it eightfold. The bound
+# is a safety net, times USBOFFER_TIME_SCALE on a machine far slower than usual.
+priority=()
+if nice -n -10 true 2>/dev/null; then priority=(nice -n -10); fi
+scale=${USBOFFER_TIME_SCALE:-1}
+[[ $scale =~ ^[1-9][0-9]*$ ]] || scale=1
+timeout "$((seconds * scale))" "${priority[@]}" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m "$memory" \
   -nographic -no-reboot -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 norandmaps" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
@@ -125,7 +135,7 @@ wait "$qemu_pid"
 qemu=$?
 wait "$tail_pid" 2>/dev/null
 if [ ! -f "$share/.vm-status" ]; then
-  [ "$qemu" -eq 124 ] && echo "run_vm: the machine did not finish within $seconds s" >&2
+  [ "$qemu" -eq 124 ] && echo "run_vm: the machine did not finish within $((seconds * scale)) s" >&2
   echo "run_vm: the machine ended without running the command; its console said:" >&2
   tail -20 "$work/console" >&2
   exit 125
