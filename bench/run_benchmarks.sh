@@ -14,8 +14,10 @@ verdict "scan and offer over the fake platform" $?
 rate() { grep "^\"ScanAndOffer/$1\"" "$out" | cut -d, -f7; }  # items per second
 small=$(rate 1000) large=$(rate 100000)
 rm -f "$out"
-# A cost that grew with the device count would show as a factor of many; noise does not.
-awk -v s="$small" -v l="$large" 'BEGIN { exit !(s > 0 && l > 0 && s / l < 5) }'
+# A cost that grew with the device count would show as a factor of about a hundred (quadratic
+# from 1,000 to 100,000); the large run is one brief iteration, whose fresh memory alone cost a
+# factor of 5.3 on a CI run (6.9M against 1.3M devices/s), so the bound is 20.
+awk -v s="$small" -v l="$large" 'BEGIN { exit !(s > 0 && l > 0 && s / l < 20) }'
 verdict "cost per device about flat from 1,000 to 100,000 devices ($small vs $large devices/s)" $?
 
 "$build/bench/sysfs_bench" $brief
