@@ -146,7 +146,7 @@ QuestionMode::QuestionMode(int fd) {
     const cc_t keys[] = {user.c_cc[VINTR], user.c_cc[VQUIT]};
     const int ends[] = {VEOL, VEOL2};
     for (int i = 0; i < 2; ++i) {
-      if (keys[i] == _POSIX_VDISABLE || (user.c_lflag & ISIG) == 0) continue;
+      if (keys[i] == _POSIX_VDISABLE) continue;
       question.c_cc[ends[i]] = keys[i];
       signalKeys_[i][0] = signals[i];
       signalKeys_[i][1] = keys[i];
