@@ -124,7 +124,7 @@ ProcessHandle StartProcess(const char* commandLine, int* error, std::string* det
   detail->clear();
   std::size_t budget = kWalkBudget;
   const FoundCommand found = FindCommand(commandLine, &budget);
-  if (found.path.empty()) {
+  if (found.error != 0) {
     *error = found.error;
     *detail = found.notFound;
     return nullptr;

@@ -312,7 +312,7 @@ FoundCommand FindCommand(const std::wstring& name, ReadDescriptor read) {
   FoundCommand found;
   std::vector<std::wstring> folders, path;
   std::wstring ownNotSearched;
-  found.error = ListSearchFolders(&folders, &path, &ownNotSearched);
+  found.error = static_cast<int>(ListSearchFolders(&folders, &path, &ownNotSearched));
   if (found.error != 0) return found;
   std::string passedOver;  // what stood in the script's place, or why a PATH folder's was not run
   for (const std::wstring& folder : folders) {

@@ -21,15 +21,7 @@
 #include <string>
 #include <vector>
 
-// Where the search ended: the script's path, or why it was not found, for the error line.
-struct FoundCommand {
-  std::wstring path;  // empty when it was found nowhere
-  // Not found: ERROR_FILE_NOT_FOUND, with where it looked in `notFound` (UTF-8); or what kept
-  // the exe's own folder from being read: then nothing runs rather than a script from elsewhere.
-  DWORD error = 0;
-  std::string notFound;
-};
-
+#include "platform/found_command.h"
 
 // Whether `folder` lies inside one of `profiles` (the user's profile folders): any program of
 // the user writes there without elevation. Compared without regard to case or a closing

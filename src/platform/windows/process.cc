@@ -102,7 +102,7 @@ ProcessHandle StartProcess(const char* commandLine, int* error, std::string* det
   detail->clear();
   const FoundCommand found = FindCommand(Widen(commandLine));
   if (found.error != 0) {
-    *error = static_cast<int>(found.error);
+    *error = found.error;
     *detail = found.notFound;
     return nullptr;
   }
