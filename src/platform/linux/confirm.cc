@@ -116,9 +116,9 @@ std::string WaitForTerminal(TerminalInput& input, int copy) {
       continue;
     }
     if (!StopUntilForeground(input.fd)) return cannot;
-    // Continued by fg, whose shell may hand the terminal over just after the SIGCONT: a moment
-    // for it, then a background tool (bg) stops again.
-    for (int tries = 0; tries < 20 && TerminalHolder(input.fd) == Holder::kAnother; ++tries) usleep(10000);
+    // Continued. A shell's fg hands the terminal over before its SIGCONT (bash, dash, zsh, ksh,
+    // mksh, ash, yash, fish and tcsh all do), so the look above is decided: a tool still in the
+    // background was continued by bg, and stops again.
   }
 }
 
