@@ -276,12 +276,16 @@ Answer ConfirmYesNo(const char* prompt, NoAnswer* noAnswer) {
   INT_PTR result = show();
   // Under Wine the desktop window comes with the first window made, and is waited for a fixed time;
   // on a machine too busy for it to be up by then, the dialog fails with 1400 and is never shown.
-  // Asking for the desktop waits for it again: the dialog is tried again once it answers, for a
-  // minute at most (Windows itself never fails so).
+  // Asking for the desktop waits for it again: the dialog is tried once more when it answers, for a
+  // minute at most (Windows itself never fails so). Once it has answered, a second 1400 is final:
+  // Wine with no display gives a desktop but no dialog, and waiting would change nothing.
   const ULONGLONG until = GetTickCount64() + 60000;
   while (result == -1 && error == ERROR_INVALID_WINDOW_HANDLE && GetTickCount64() < until) {
-    if (IsWindow(GetDesktopWindow())) result = show();
-    if (result == -1) Sleep(100);
+    if (IsWindow(GetDesktopWindow())) {
+      result = show();
+      break;
+    }
+    Sleep(100);
   }
   if (question.font) DeleteObject(question.font);
   if (result == -1 || result == 0) {
