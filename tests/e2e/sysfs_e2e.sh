@@ -375,21 +375,23 @@ test_case "started in the background: it waits for fg, then asks once" started_i
 # Ctrl-Z at that question gives the shell its prompt, and fg shows the question once more.
 # HOW enters the inner shell | STOPPED, the shell's word for a job it sees stopped: fg is typed
 # only once the shell has said it, since a shell that still thinks the job runs may send it no
-# SIGCONT | WHEN it says it: at once, or before its next prompt (dash, ksh93 and busybox ash
-# report jobs only there) | READY, the end of the shell's first prompt: keys typed before it may
+# SIGCONT; a shell says it at once or before its next prompt (dash and busybox ash always wait,
+# ksh93 does either, by how the stop and its prompt fall), so a command is typed first and the
+# word is looked for after the line saying why the tool waits, wherever it comes; a second
+# command shows the shell idle again | READY, the end of the shell's first prompt: keys typed before it may
 # be lost | SETUP, the shell's way to set the prompt and report jobs at once (POSIX sh's when
 # empty). The prompt and the echo are spelt in pieces so that what is typed
 # does not match them.
 admin_shell() {
   four_kinds
   installer "$tool" installGantryScanner 755 "$slow_gantry"
-  local transcript rc setup=${5:-"PS1='in''ner> '; set -b"} now=() next=()
-  if [ -n "$2" ] && [ "$3" = next ]; then next=(expect "$2"); elif [ -n "$2" ]; then now=(expect "$2"); fi
-  transcript=$(at_bash type "$1"$'\r' expect "$4" type "$setup"$'\r' expect 'inner> ' \
+  local transcript rc setup=${4:-"PS1='in''ner> '; set -b"} stopped=()
+  [ -z "$2" ] || stopped=(expect "$2")
+  transcript=$(at_bash type "$1"$'\r' expect "$3" type "$setup"$'\r' expect 'inner> ' \
     type "$tool/usboffer"$'\r' expect "$(prompt "Gantry Surface Scanner")" type $'y\r' expect "gantry started" \
     type $'\x1a' expect 'inner> ' type "bg; touch $go"$'\r' expect "gantry ended" \
-    expect "usboffer waits in the background for the terminal: bring it back with fg" "${now[@]}" \
-    type $'echo inner-4""2\r' expect 'inner-42' "${next[@]}" \
+    expect "usboffer waits in the background for the terminal: bring it back with fg" \
+    type $'echo inner-4""2\r' "${stopped[@]}" type $'echo inner-4""3\r' expect 'inner-43' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'\x1a' expect 'inner> ' \
     type $'fg\r' expect "$(prompt "Tarvex Carving Machine")" type $'n\r' \
     expect "$(prompt "Standard Bulk-USB Driver")" type $'\x04' expect 'inner> ' type $'exit\r')
@@ -397,22 +399,22 @@ admin_shell() {
   expect "exit code" "$rc" 0 && expect "times the next question was shown" "$(shown "Tarvex Carving Machine" "$transcript")" 2 ||
     { echo "transcript:"; cat -A <<<"$transcript"; return 1; }
 }
-while IFS='|' read -r name how stopped when ready setup; do
+while IFS='|' read -r name how stopped ready setup; do
   test_case "Ctrl-Z, bg during an installer in $name: that shell keeps the terminal, fg brings the question; Ctrl-Z, fg at it" \
-    admin_shell "$how" "$stopped" "$when" "$ready" "$setup"
+    admin_shell "$how" "$stopped" "$ready" "$setup"
 done <<'TABLE'
-su -|su -|Stopped|now|# |
-sudo -i|sudo -i|Stopped|now|# |
-a bash inside bash|bash --norc -i|Stopped|now|shell> |
-zsh|zsh -f -i|suspended|now|shell> |PS1='in''ner> '; setopt notify
-zsh, fg typed at once, maybe before the tool has stopped|zsh -f -i||now|shell> |PS1='in''ner> '
-dash|dash -i|Stopped|next|shell> |
-mksh|mksh -i|Stopped|now|# |
-ksh93|ksh -i|Stopped|next|shell> |
-busybox ash|busybox sh -i|Stopped|next|shell> |
-yash|yash --norcfile -i|Stopped|now|# |
-fish|fish --no-config -i|stopped|now|# |function fish_prompt; echo -n 'in''ner> '; end
-tcsh|tcsh -f -i|Suspended|now|# |set prompt='in''ner> '; set notify
+su -|su -|Stopped|# |
+sudo -i|sudo -i|Stopped|# |
+a bash inside bash|bash --norc -i|Stopped|shell> |
+zsh|zsh -f -i|suspended|shell> |PS1='in''ner> '; setopt notify
+zsh, fg typed at once, maybe before the tool has stopped|zsh -f -i||shell> |PS1='in''ner> '
+dash|dash -i|Stopped|shell> |
+mksh|mksh -i|Stopped|# |
+ksh93|ksh -i|Stopped|shell> |
+busybox ash|busybox sh -i|Stopped|shell> |
+yash|yash --norcfile -i|Stopped|# |
+fish|fish --no-config -i|stopped|# |function fish_prompt; echo -n 'in''ner> '; end
+tcsh|tcsh -f -i|Suspended|# |set prompt='in''ner> '; set notify
 TABLE
 
 # The same over a real ssh -t into a shell of this machine (the suite's devices are there too):
@@ -432,7 +434,7 @@ over_ssh() {
     ((++tries < 200)) && kill -0 "$sshd" 2>/dev/null || { echo "no sshd:"; cat "$dir/log"; kill "$sshd"; return 1; }
     sleep 0.05
   done
-  admin_shell "$ssh -t root@127.0.0.1 bash --norc -i" Stopped now '# '
+  admin_shell "$ssh -t root@127.0.0.1 bash --norc -i" Stopped '# '
   status=$?
   kill "$sshd"
   wait "$sshd"
