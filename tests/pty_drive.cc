@@ -1,7 +1,7 @@
 // Runs a command on a pseudo-terminal of its own and plays a user at the keyboard, for the
 // shell suites. Usage:
 //   pty_drive [expect TEXT | type KEYS | pause MS]... -- COMMAND [ARGS...]
-// Steps run in order: `expect` waits (10 s at most, times USBOFFER_TIME_SCALE) for TEXT to appear after what the
+// Steps run in order: `expect` waits (a minute at most, times USBOFFER_TIME_SCALE) for TEXT to appear after what the
 // previous expect matched, `type` sends KEYS as typed, `pause` waits MS milliseconds (as a
 // person reads before typing). At the end it waits for the command,
 // prints the whole transcript and exits with the command's exit code; 125 when an expect

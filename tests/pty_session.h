@@ -13,6 +13,11 @@
 // test's code changes. A bound is never what a test decides by.
 int ScaledBound(int timeout_ms);
 
+// What an expect waits at most: events come within a second on a quiet machine, and `sudo -i`
+// took 14 s to show its prompt beside busy loops and a sanitized build; a bound only ends a case
+// whose event never comes, so it lies far beyond that.
+constexpr int kExpectBoundMs = 60000;
+
 class PtySession {
  public:
   // Forks; the child becomes a session leader with the terminal as its controlling
@@ -24,12 +29,12 @@ class PtySession {
 
   // Waits until `text` has appeared after everything an earlier WaitFor matched (within
   // ScaledBound(timeout_ms)).
-  bool WaitFor(const std::string& text, int timeout_ms = 10000);
+  bool WaitFor(const std::string& text, int timeout_ms = kExpectBoundMs);
   // Types bytes as keys: "\x03" is Ctrl-C, "\x04" Ctrl-D, "\r" Enter.
   void Type(const std::string& keys);
   // The child's wait status once it has ended, or -1 if it is still running after the
   // time-out (it is killed then).
-  int Wait(int timeout_ms = 10000);
+  int Wait(int timeout_ms = kExpectBoundMs);
   const std::string& transcript() const { return transcript_; }
   // The terminal's own side, for reading its mode once the child has ended.
   int terminal() const { return slave_; }
